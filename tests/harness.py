@@ -1,0 +1,59 @@
+"""Runs the matchcount binary given on the command line, as a user would."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+# Everything after the script name: the binary, or an emulator followed by the binary.
+COMMAND = sys.argv[1:]
+sys.argv[1:] = []
+UNDER_EMULATOR = len(COMMAND) > 1
+TIMEOUT = 120
+# How every message begins.
+E = b"matchcount: "
+
+
+class Result:
+    def __init__(self, stdout, stderr, status):
+        self.stdout = stdout
+        # A Windows build ends its lines with CR LF.
+        self.stderr = stderr.replace(b"\r\n", b"\n")
+        self.status = status
+
+    def __repr__(self):
+        return f"Result(stdout={self.stdout!r}, stderr={self.stderr!r}, status={self.status})"
+
+
+def run(data, *, args=(), via_file=False, stdout=subprocess.PIPE):
+    """Runs matchcount on data, through a pipe or from a file, and returns what it did."""
+    if via_file:
+        with tempfile.TemporaryFile() as source:
+            source.write(data)
+            source.seek(0)
+            return _run(source, None, args, stdout)
+    return _run(subprocess.PIPE, data, args, stdout)
+
+
+def _run(stdin, data, args, stdout):
+    done = subprocess.run(COMMAND + list(args), stdin=None if data is not None else stdin,
+                          input=data, stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    return Result(done.stdout, done.stderr, done.returncode)
+
+
+def run_measured(data):
+    """Runs matchcount on data from a file; returns the result and peak memory in KiB."""
+    with tempfile.TemporaryFile() as source, tempfile.TemporaryFile() as out, \
+            tempfile.TemporaryFile() as err:
+        source.write(data)
+        source.seek(0)
+        child = subprocess.Popen(COMMAND, stdin=source, stdout=out, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return Result(out.read(), err.read(), child.returncode), usage.ru_maxrss
+
+
+def encode(*tokens, sep=" "):
+    return sep.join(str(t) for t in tokens).encode()

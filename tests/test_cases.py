@@ -1,0 +1,146 @@
+"""End-to-end cases: exact stdout bytes, stderr and exit status of the built binary."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+
+E = harness.E
+
+# (input, stdout, stderr, status)
+CASES = [
+    # The count, with nothing around it.
+    (b"3\n1 2 2\n2 5 1\n9\n", b"2", b"", 0),
+    (b"1 5 5 4", b"1", b"", 0),
+    (b"0 7", b"0", b"", 0),
+    (b"0", b"0", b"", 0),
+    (b"2 1 2 3 4 9", b"0", b"", 0),
+    (b"4 1 1 1 1 1 1 1 1 0", b"4", b"", 0),
+    (b"3 7 7 7 7 1 7 0", b"2", b"", 0),
+    (b"3 1 1 2 1 2 2 0", b"2", b"", 0),
+    (b"2 -4 3 3 -4 0", b"2", b"", 0),
+    (b"1 -2147483648 -2147483648 0", b"1", b"", 0),
+    (b"2 2147483647 -2147483648 -2147483648 2147483647 0", b"2", b"", 0),
+    # Zero is a value like any other.
+    (b"2 0 0 5 6 1", b"0", b"", 0),
+    (b"2 5 6 0 0 1", b"0", b"", 0),
+    (b"2 0 3 3 0 1", b"2", b"", 0),
+    (b"2 0 0 0 5 1", b"1", b"", 0),
+    # Number syntax: signs, leading zeros, and a read that stops where the number does.
+    (b"2 +3 007 7 3 1", b"2", b"", 0),
+    (b"2 -0 +0 0 0 1", b"2", b"", 0),
+    (b"2 1-2 -2 1 0", b"2", b"", 0),
+    (b"+0002 000000000000000000000000000005 5 5 5 1", b"2", b"", 0),
+    (b"1\t5\v5\f1\r\n", b"1", b"", 0),
+    (b"1\r\n5\r\n5\r\n1\r\n", b"1", b"", 0),
+    # The closing value may be missing or anything at all.
+    (b"1 5 5", b"1", b"", 0),
+    (b"1 5 5\n", b"1", b"", 0),
+    (b"1 5 5 x", b"1", b"", 0),
+    (b"1 5 5 99999999999999999999", b"1", b"", 0),
+    (b"1 5 5 - 1", b"1", b"", 0),
+    (b"1 5 5 1 and then anything \xff", b"1", b"", 0),
+    # A bad length.
+    (b"", b"", E + b"input ended before the length\n", 1),
+    (b" \n\t ", b"", E + b"input ended before the length\n", 1),
+    (b"x", b"", E + b'line 1: the length: "x" is not an integer\n', 1),
+    (b"\n\n  abc def", b"", E + b'line 3: the length: "abc" is not an integer\n', 1),
+    (b"-3 1 2 3", b"", E + b'line 1: the length: "-3" is negative\n', 1),
+    (b"-2147483648", b"", E + b'line 1: the length: "-2147483648" is negative\n', 1),
+    (b"2147483648 1", b"", E + b'line 1: the length: "2147483648" is out of range\n', 1),
+    (b"0x12 1 2", b"0", b"", 0),
+    (b"3.5 1 2 3", b"", E + b'line 1: entry 1 of the first list: ".5" is not an integer\n', 1),
+    # A bad entry, or too few.
+    (b"2 5 x", b"", E + b'line 1: entry 2 of the first list: "x" is not an integer\n', 1),
+    (b"2\n5 6\n7 x7 8", b"", E + b'line 3: entry 2 of the second list: "x7" is not an integer\n', 1),
+    (b"1 0x12 1", b"", E + b'line 1: entry 1 of the second list: "x12" is not an integer\n', 1),
+    (b"2 1,2 3", b"", E + b'line 1: entry 2 of the first list: ",2" is not an integer\n', 1),
+    (b"1 - 5", b"", E + b'line 1: entry 1 of the first list: "-" is not an integer\n', 1),
+    (b"1 +-5", b"", E + b'line 1: entry 1 of the first list: "+-5" is not an integer\n', 1),
+    (b"1 5 +", b"", E + b'line 1: entry 1 of the second list: "+" is not an integer\n', 1),
+    (b"1 -2147483649 1", b"", E + b'line 1: entry 1 of the first list: "-2147483649" is out of range\n', 1),
+    (b"1 1 2147483648x", b"", E + b'line 1: entry 1 of the second list: "2147483648" is out of range\n', 1),
+    (b"3 1 2", b"", E + b"input ended after 2 of 3 entries of the first list\n", 1),
+    (b"1 2", b"", E + b"input ended after 0 of 1 entry of the second list\n", 1),
+    (b"5 1 2 3 4 5 1 2 3 4", b"", E + b"input ended after 4 of 5 entries of the second list\n", 1),
+    # What a bad token looks like in the message.
+    (b"1 \x00", b"", E + b'line 1: entry 1 of the first list: "\\x00" is not an integer\n', 1),
+    (b'1 a"b\\c\x7f\xc3\xa9 1', b"",
+     E + b'line 1: entry 1 of the first list: "a\\"b\\\\c\\x7f\\xc3\\xa9" is not an integer\n', 1),
+    (b"1 " + b"y" * 100, b"", E + b'line 1: entry 1 of the first list: "' + b"y" * 40 + b'..." is not an integer\n', 1),
+    (b"1 " + b"9" * 100, b"", E + b'line 1: entry 1 of the first list: "' + b"9" * 40 + b'..." is out of range\n', 1),
+    (b"1 " + b"y" * 40 + b" 1", b"", E + b'line 1: entry 1 of the first list: "' + b"y" * 40 + b'" is not an integer\n', 1),
+]
+
+
+class Cases(unittest.TestCase):
+    def test_table(self):
+        for data, stdout, stderr, status in CASES:
+            for via_file in (False, True):
+                with self.subTest(data=data[:60], via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     (stdout, stderr, status))
+
+    def test_spread_over_lines_makes_no_difference(self):
+        tokens = [4, 1, -2, 3, 3, 3, 3, -2, 8, 6]
+        for sep in (" ", "\n", "\r\n", "\t", " \n\v\f\r\t "):
+            with self.subTest(sep=sep):
+                result = harness.run(harness.encode(*tokens, sep=sep))
+                self.assertEqual((result.stdout, result.status), (b"3", 0))
+
+    def test_arguments_are_ignored(self):
+        result = harness.run(b"1 5 5 0", args=("--help", "-x", "input.txt"))
+        self.assertEqual((result.stdout, result.stderr, result.status), (b"1", b"", 0))
+
+    def test_line_numbers_count_every_line_feed(self):
+        data = b"3\r\n1\n\n2\n3\n\n\n1\n2\nthree\n"
+        result = harness.run(data)
+        self.assertEqual(result.stderr, E + b'line 10: entry 3 of the second list: "three" is not an integer\n')
+
+    def test_tokens_across_buffer_refills(self):
+        # Well over one read's worth, with a bad entry at the very end.
+        n = 300_000
+        values = [(i * 7919) % 1000003 - 500000 for i in range(n)]
+        body = harness.encode(n, *values, *values)
+        for via_file in (False, True):
+            with self.subTest(via_file=via_file):
+                result = harness.run(body + b" 0", via_file=via_file)
+                self.assertEqual((result.stdout, result.status), (str(n).encode(), 0))
+                result = harness.run(body.rsplit(b" ", 1)[0] + b" q", via_file=via_file)
+                self.assertEqual(result.stderr, harness.E + b'line 1: entry 300000 of the second list: "q" is not an integer\n')
+
+    def test_failed_write_is_an_error(self):
+        with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
+            result = harness.run(b"1 5 5 0", stdout=full)
+        self.assertEqual(result.status, 1)
+        self.assertTrue(result.stderr.startswith(E + b"write error: "), result)
+        self.assertEqual(result.stderr.count(b"\n"), 1)
+
+    def test_closed_stdout_is_an_error(self):
+        done = subprocess.run(harness.COMMAND, input=b"1 5 5 0", stdout=None,
+                              stderr=subprocess.PIPE, timeout=harness.TIMEOUT,
+                              preexec_fn=lambda: os.close(1))
+        self.assertEqual(done.returncode, 1)
+        self.assertTrue(done.stderr.startswith(E + b"write error: "), done.stderr)
+
+    def test_unreadable_input_is_an_error(self):
+        folder = os.open(".", os.O_RDONLY)
+        try:
+            result = harness._run(folder, None, (), subprocess.PIPE)
+        finally:
+            os.close(folder)
+        self.assertEqual((result.stdout, result.status), (b"", 1))
+        self.assertTrue(result.stderr.startswith(E + b"read error: "), result)
+
+    def test_length_the_input_does_not_back_costs_little(self):
+        baseline = harness.run_measured(b"0 0")[1]
+        result, peak = harness.run_measured(b"2000000000 1 2 3")
+        self.assertEqual(result.stderr, E + b"input ended after 3 of 2000000000 entries of the first list\n")
+        self.assertEqual(result.status, 1)
+        self.assertLess(peak - baseline, 8 * 1024)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,63 @@
+"""Random lists against a count worked out here with a Counter."""
+
+import collections
+import random
+import unittest
+
+import harness
+
+WHITESPACE = [" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  \t"]
+
+
+def oracle(first, second):
+    return sum((collections.Counter(first) & collections.Counter(second)).values())
+
+
+def random_case(rng):
+    n = rng.choice([0, 1, 2, 3, 5, 10, 50, 300, 2000, rng.randrange(1, 20000)])
+    low, high = rng.choice([(0, 0), (-1, 1), (-3, 3), (0, 10), (-100, 100), (-10**6, 10**6),
+                            (-2**31, 2**31 - 1), (2**31 - 5, 2**31 - 1), (-2**31, -2**31 + 4)])
+    first = [rng.randint(low, high) for _ in range(n)]
+    # Often make the second list from the first, so that most values pair.
+    if rng.random() < 0.5:
+        second = [v if rng.random() < 0.7 else rng.randint(low, high) for v in first]
+        rng.shuffle(second)
+    else:
+        second = [rng.randint(low, high) for _ in range(n)]
+    return n, first, second
+
+
+def render(rng, tokens):
+    spaced = []
+    for token in tokens:
+        text = str(token)
+        if rng.random() < 0.1:
+            text = ("-" if token < 0 else rng.choice(["", "+"])) + "0" * rng.randint(1, 5) + \
+                str(abs(token))
+        spaced.append(text)
+        spaced.append(rng.choice(WHITESPACE))
+    return "".join(spaced).encode()
+
+
+class Differential(unittest.TestCase):
+    def test_against_counter(self):
+        rng = random.Random(20261222)
+        for trial in range(300):
+            n, first, second = random_case(rng)
+            data = render(rng, [n] + first + second + [rng.randint(-9, 9)])
+            with self.subTest(trial=trial, n=n):
+                result = harness.run(data, via_file=trial % 2 == 1)
+                self.assertEqual((result.stdout, result.stderr, result.status),
+                                 (str(oracle(first, second)).encode(), b"", 0))
+
+    def test_large_lists(self):
+        rng = random.Random(7)
+        n = 400_000
+        first = [rng.randint(-50_000, 50_000) for _ in range(n)]
+        second = [rng.randint(-50_000, 50_000) for _ in range(n)]
+        result = harness.run(harness.encode(n, *first, *second, 0, sep="\n"))
+        self.assertEqual((result.stdout, result.status), (str(oracle(first, second)).encode(), 0))
+
+
+if __name__ == "__main__":
+    unittest.main()
