@@ -1,10 +1,23 @@
 #include "matchcount.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
 #include <new>
+#include <numeric>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -16,12 +29,150 @@ namespace matchcount {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// Bytes after the data: one that is never a digit, then room for short_number to look past it.
+constexpr std::size_t kPadding = 16;
 // Bytes of a token kept when the buffer is refilled in the middle of it, enough to show it.
 constexpr std::size_t kKept = 64;
 // Bytes of a bad token shown in a message before it is cut short.
 constexpr std::size_t kShown = 40;
 // Entries reserved before any is read, so that a length the input never backs costs little.
 constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
+
+// Releases what malloc, calloc and realloc handed out.
+struct Free {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// Lists shorter than this are counted on the reading thread.
+constexpr std::size_t kParallel = std::size_t{1} << 16;
+
+// Counting works on keys: a value's offset from the smallest entry of the first list, in the
+// order of the values. Both lists are grouped by key >> kCountBits, and each pair of groups is
+// then counted in a table of 2^kCountBits counters, small enough to stay in cache.
+constexpr int kCountBits = 16;
+// Grouping is a stable radix sort on digits this wide. Sixteen output streams per pass are few
+// enough for the memory system to keep up with; wider digits made each pass several times slower.
+constexpr int kDigitBits = 4;
+
+struct KeyRange {
+  std::uint32_t low = 0;
+  std::uint32_t span = 0;  // the largest key
+  int group_bits() const {
+    return std::max(0, static_cast<int>(std::bit_width(span)) - kCountBits);
+  }
+  std::uint32_t key(std::int32_t value) const {
+    return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
+  }
+};
+
+KeyRange key_range(const std::int32_t* values, std::size_t size) {
+  const KeyRange whole;
+  std::uint32_t low = UINT32_MAX;
+  std::uint32_t high = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t key = whole.key(values[i]);
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  return {low, high - low};
+}
+
+struct Groups {
+  const std::int32_t* values = nullptr;
+  std::vector<std::uint32_t> starts;  // group g is values[starts[g]] up to values[starts[g + 1]]
+};
+
+// Groups the values whose keys lie in range, stably, moving them between values and scratch, and
+// drops the rest: those cannot pair with anything in the first list.
+Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, const KeyRange& range) {
+  const int bits = range.group_bits();
+  const std::size_t count = std::size_t{1} << bits;
+  Groups groups{values, std::vector<std::uint32_t>(count + 1)};
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t key = range.key(values[i]);
+    if (key <= range.span) ++groups.starts[(key >> kCountBits) + 1];
+  }
+  // One pass even when there is a single group, to drop the keys out of range.
+  const int passes = std::max(1, (bits + kDigitBits - 1) / kDigitBits);
+  const int digit = (bits + passes - 1) / passes;
+  const std::uint32_t mask = (1U << digit) - 1;
+  std::int32_t* from = values;
+  std::int32_t* to = scratch;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = kCountBits + pass * digit;
+    std::array<std::uint32_t, std::size_t{1} << kDigitBits> next{};
+    for (std::size_t g = 0; g < count; ++g) {
+      next[(g >> (shift - kCountBits)) & mask] += groups.starts[g + 1];
+    }
+    std::uint32_t start = 0;
+    for (std::uint32_t& place : next) start += std::exchange(place, start);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::int32_t value = from[i];
+      const std::uint32_t key = range.key(value);
+      if (key <= range.span) to[next[(key >> shift) & mask]++] = value;
+    }
+    std::swap(from, to);
+    size = start;
+  }
+  std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
+  groups.values = from;
+  return groups;
+}
+
+// Counts the pairs in groups begin up to end. The second list comes in parts, grouped apart.
+std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>& second,
+                         const KeyRange& range, std::size_t begin, std::size_t end) {
+  constexpr std::uint32_t mask = (1U << kCountBits) - 1;
+  // calloc hands out fresh zero pages, so a short list touches few of them.
+  const std::unique_ptr<std::uint32_t, Free> table(static_cast<std::uint32_t*>(
+      std::calloc(std::size_t{1} << kCountBits, sizeof(std::uint32_t))));
+  if (!table) throw std::bad_alloc();
+  std::uint32_t* unpaired = table.get();
+  std::size_t common = 0;
+  for (std::size_t g = begin; g < end; ++g) {
+    for (std::uint32_t i = first.starts[g]; i < first.starts[g + 1]; ++i) {
+      ++unpaired[range.key(first.values[i]) & mask];
+    }
+    for (const Groups* part : second) {
+      for (std::uint32_t i = part->starts[g]; i < part->starts[g + 1]; ++i) {
+        std::uint32_t& left = unpaired[range.key(part->values[i]) & mask];
+        const bool pairs = left != 0;
+        common += static_cast<std::size_t>(pairs);
+        left -= static_cast<std::uint32_t>(pairs);
+      }
+    }
+    for (std::uint32_t i = first.starts[g]; i < first.starts[g + 1]; ++i) {
+      unpaired[range.key(first.values[i]) & mask] = 0;
+    }
+  }
+  return common;
+}
+
+// Runs side on another thread, when the work is worth one, while main runs on this one; without
+// a thread, main runs first, so side may wait for what main provides.
+template <class Side, class Main>
+void in_parallel(bool worth_a_thread, const Side& side, const Main& main) {
+  std::exception_ptr side_failed;
+  const auto guarded = [&]() noexcept {
+    try {
+      side();
+    } catch (...) {
+      side_failed = std::current_exception();
+    }
+  };
+  {
+    std::jthread helper;
+    if (worth_a_thread) {
+      try {
+        helper = std::jthread(guarded);
+      } catch (const std::system_error&) {
+      }
+    }
+    main();
+    if (!helper.joinable()) guarded();
+  }
+  if (side_failed) std::rethrow_exception(side_failed);
+}
 
 long read_some(int fd, char* into, std::size_t size) {
 #ifdef _WIN32
@@ -58,6 +209,27 @@ int write_all(int fd, const std::string& text) {
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// If text starts with one to eight digits followed by something else, stores their value and
+// returns how many there are; otherwise returns 0. Looks at nine bytes, eight of them at once.
+std::size_t short_number(const char* text, std::uint32_t& magnitude) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, text, sizeof chunk);
+  const std::uint64_t values = chunk - 0x3030303030303030;
+  // The top bit of each byte that is not a digit: below '0' wraps, above '9' overflows 0x7f.
+  const std::uint64_t others = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+  const int length = others != 0 ? std::countr_zero(others) / 8 : is_digit(text[8]) ? 0 : 8;
+  if (length == 0) return 0;
+  // Move the digits to the top, the leading bytes becoming leading zeros, and combine them in
+  // pairs, fours and eights.
+  std::uint64_t v = values << (8 * (8 - length));
+  v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ff;
+  v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffff;
+  v = (v * 10000 + (v >> 32)) & 0xffffffff;
+  magnitude = static_cast<std::uint32_t>(v);
+  return static_cast<std::size_t>(length);
+}
+
 enum class Read { number, ended, not_integer, out_of_range, failed };
 
 // Reads integers from a descriptor through a buffer. It asks the descriptor for more only when
@@ -65,9 +237,10 @@ enum class Read { number, ended, not_integer, out_of_range, failed };
 // beyond that token.
 class Input {
  public:
-  explicit Input(int fd) : fd_(fd), buffer_(kBufferSize + 1) {
-    pos_ = end_ = token_ = buffer_.data();
-    *end_ = '\0';
+  // The buffer is left uninitialized, so that a short input touches only the pages it uses.
+  explicit Input(int fd) : fd_(fd), buffer_(new char[kBufferSize + kPadding]) {
+    pos_ = end_ = token_ = buffer_.get();
+    std::memset(end_, 0, kPadding);
   }
 
   Read next(std::int32_t& value) {
@@ -80,9 +253,17 @@ class Input {
       token_ = pos_;
       if (!refill()) return error_ != 0 ? Read::failed : Read::ended;
     }
+    const bool negative = *pos_ == '-';
+    char* digits = pos_ + static_cast<int>(negative || *pos_ == '+');
+    std::uint32_t short_magnitude = 0;
+    const std::size_t length = short_number(digits, short_magnitude);
+    if (length != 0 && digits + length != end_) {
+      pos_ = digits + length;
+      value = static_cast<std::int32_t>(negative ? 0 - short_magnitude : short_magnitude);
+      return Read::number;
+    }
     token_ = pos_;
     token_line_ = lines_;
-    const bool negative = *pos_ == '-';
     if (negative || *pos_ == '+') {
       ++pos_;
       if (pos_ == end_) refill();
@@ -154,8 +335,8 @@ class Input {
   bool refill() {
     if (ended_ || error_ != 0) return false;
     const std::size_t kept = std::min(static_cast<std::size_t>(end_ - token_), kKept);
-    std::memmove(buffer_.data(), token_, kept);
-    token_ = buffer_.data();
+    std::memmove(buffer_.get(), token_, kept);
+    token_ = buffer_.get();
     pos_ = end_ = token_ + kept;
     for (;;) {
       const long got = read_some(fd_, end_, kBufferSize - kept);
@@ -171,12 +352,12 @@ class Input {
       }
       break;
     }
-    *end_ = '\0';
+    std::memset(end_, 0, kPadding);
     return end_ != pos_;
   }
 
   int fd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   char* pos_;
   char* end_;
   char* token_;
@@ -186,7 +367,7 @@ class Input {
   std::uint64_t token_line_ = 1;
 };
 
-std::string entries(std::int32_t count) {
+std::string entries(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " entry" : " entries");
 }
 
@@ -207,17 +388,46 @@ std::string problem(Input& input, Read result, const std::string& item) {
   return {};
 }
 
-std::string read_list(Input& input, std::int32_t length, const char* name,
-                      std::vector<std::int32_t>& list) {
-  const auto wanted = static_cast<std::size_t>(length);
-  list.reserve(std::min(wanted, kFirstReserve));
-  for (std::int32_t index = 0; index < length; ++index) {
-    // Grow with what the input delivers, never past the length.
-    if (list.size() == list.capacity()) list.reserve(std::min(wanted, 2 * list.capacity()));
+// The entries of one list, in storage that grows with what the input delivers, never past the
+// length. Growing by realloc lets a large block move by remapping its pages instead of copying.
+class List {
+ public:
+  explicit List(std::size_t length) : length_(length) {}
+
+  std::int32_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::size_t length() const { return length_; }
+
+  void push_back(std::int32_t value) {
+    if (size_ == capacity_) grow();
+    data_.get()[size_++] = value;
+  }
+
+ private:
+  void grow() {
+    const std::size_t capacity = std::min(length_, std::max(kFirstReserve, 2 * capacity_));
+    if (capacity > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
+    void* grown = std::realloc(data_.get(), capacity * sizeof(std::int32_t));
+    if (grown == nullptr) throw std::bad_alloc();
+    static_cast<void>(data_.release());
+    data_.reset(static_cast<std::int32_t*>(grown));
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<std::int32_t, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t length_;
+};
+
+// Reads the entries of list numbered from first_entry, of a list of total entries.
+std::string read_list(Input& input, const char* name, List& list, std::size_t first_entry,
+                      std::size_t total) {
+  for (std::size_t index = first_entry; index < first_entry + list.length(); ++index) {
     std::int32_t value = 0;
     const Read result = input.next(value);
     if (result == Read::ended) {
-      return "input ended after " + std::to_string(index) + " of " + entries(length) + " of the " +
+      return "input ended after " + std::to_string(index) + " of " + entries(total) + " of the " +
              name + " list";
     }
     if (result != Read::number) {
@@ -238,35 +448,58 @@ std::string count_lists(Input& input, std::string& count) {
     return "line " + std::to_string(input.token_line()) +
            ": the length: " + input.token_text(true) + " is negative";
   }
-  std::vector<std::int32_t> first;
-  std::vector<std::int32_t> second;
-  std::string failure = read_list(input, length, "first", first);
-  if (failure.empty()) failure = read_list(input, length, "second", second);
-  if (failure.empty()) count = std::to_string(count_common(first, second));
-  return failure;
+  const auto size = static_cast<std::size_t>(length);
+  List first(size);
+  std::string failure = read_list(input, "first", first, 0, size);
+  if (!failure.empty()) return failure;
+  const bool worth_a_thread = size >= kParallel;
+  const std::unique_ptr<std::int32_t[]> scratch(new std::int32_t[size]);
+  // Each list is grouped on another core while what follows it is read. The second list is read
+  // in two halves, kept apart so that the first can be grouped while the second grows.
+  const std::size_t half = size / 2;
+  List front(half);
+  List back(size - half);
+  KeyRange range;
+  Groups first_groups;
+  Groups front_groups;
+  Groups back_groups;
+  // Of the first list's two buffers, the one its groups do not end in is then free.
+  std::int32_t* free = nullptr;
+  std::promise<bool> front_read;
+  std::future<bool> front_ready = front_read.get_future();
+  in_parallel(
+      worth_a_thread,
+      [&] {
+        range = key_range(first.data(), size);
+        first_groups = group(first.data(), scratch.get(), size, range);
+        free = first_groups.values == first.data() ? scratch.get() : first.data();
+        if (front_ready.get()) front_groups = group(front.data(), free, half, range);
+      },
+      [&] {
+        try {
+          failure = read_list(input, "second", front, 0, size);
+        } catch (...) {
+          front_read.set_value(false);
+          throw;
+        }
+        front_read.set_value(failure.empty());
+        if (failure.empty()) failure = read_list(input, "second", back, half, size);
+      });
+  if (!failure.empty()) return failure;
+  back_groups = group(back.data(), free + half, size - half, range);
+  const std::array<const Groups*, 2> second{&front_groups, &back_groups};
+  const std::size_t groups = first_groups.starts.size() - 1;
+  std::size_t low_common = 0;
+  std::size_t high_common = 0;
+  in_parallel(
+      worth_a_thread,
+      [&] { low_common = count_common(first_groups, second, range, 0, groups / 2); },
+      [&] { high_common = count_common(first_groups, second, range, groups / 2, groups); });
+  count = std::to_string(low_common + high_common);
+  return {};
 }
 
 }  // namespace
-
-std::size_t count_common(std::vector<std::int32_t>& first, std::vector<std::int32_t>& second) {
-  std::sort(first.begin(), first.end());
-  std::sort(second.begin(), second.end());
-  std::size_t common = 0;
-  auto a = first.begin();
-  auto b = second.begin();
-  while (a != first.end() && b != second.end()) {
-    if (*a < *b) {
-      ++a;
-    } else if (*b < *a) {
-      ++b;
-    } else {
-      ++common;
-      ++a;
-      ++b;
-    }
-  }
-  return common;
-}
 
 int run(int input_fd, int output_fd, int error_fd) {
   std::string failure;

@@ -52,11 +52,20 @@ class Differential(unittest.TestCase):
 
     def test_large_lists(self):
         rng = random.Random(7)
-        n = 400_000
-        first = [rng.randint(-50_000, 50_000) for _ in range(n)]
-        second = [rng.randint(-50_000, 50_000) for _ in range(n)]
-        result = harness.run(harness.encode(n, *first, *second, 0, sep="\n"))
-        self.assertEqual((result.stdout, result.status), (str(oracle(first, second)).encode(), 0))
+        n = 200_000
+        # (range of the first list, range of the second)
+        for first_range, second_range in [((-50_000, 50_000), (-50_000, 50_000)),
+                                          ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1)),
+                                          ((-1000, 1000), (-10**6, 10**6)),
+                                          ((0, 2**20), (-2**20, 0))]:
+            with self.subTest(first_range=first_range, second_range=second_range):
+                first = [rng.randint(*first_range) for _ in range(n)]
+                second = [rng.randint(*second_range) for _ in range(n)]
+                # Some shared values, wherever the ranges allow.
+                second[::3] = first[::3]
+                result = harness.run(harness.encode(n, *first, *second, 0, sep="\n"))
+                self.assertEqual((result.stdout, result.status),
+                                 (str(oracle(first, second)).encode(), 0))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Builds matchcount in Release, times it against its peers with hyperfine on two pinned CPUs,
+prints a table of medians and ratios, and plots time against n into docs/scaling.png.
+
+    python3 bench/run.py [--rounds R] [--cpus 0,1]
+
+Each comparison runs in R rounds; a round is one hyperfine call that times every command of the
+comparison a few times, and the order of the commands alternates from round to round. The table
+gives the median of all runs. Peak memory is the largest resident set of one run.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-bench")
+DATA = os.path.join(ROOT, "bench", "data")
+RANGE = 10_000_000
+
+
+def sh(*args, **kw):
+    return subprocess.run(args, check=True, **kw)
+
+
+def build():
+    sh("cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
+       stdout=subprocess.DEVNULL)
+    sh("cmake", "--build", BUILD, "-j", stdout=subprocess.DEVNULL)
+
+
+def input_file(n):
+    """The input for length n, made once by the generator; returns its path and answer."""
+    os.makedirs(DATA, exist_ok=True)
+    path = os.path.join(DATA, f"n{n}.txt")
+    if not os.path.exists(path + ".answer"):
+        with open(path, "wb") as out:
+            done = sh(os.path.join(BUILD, "bench", "matchcount-generate"), str(n), str(RANGE),
+                      stdout=out, stderr=subprocess.PIPE)
+        with open(path + ".answer", "w") as answer:
+            answer.write(done.stderr.decode().strip())
+    with open(path + ".answer") as answer:
+        return path, answer.read()
+
+
+PEERS = {
+    "matchcount": lambda: os.path.join(BUILD, "matchcount"),
+    "wc -w": lambda: "wc -w",
+    "cat": lambda: "cat",
+    "quadratic scan": lambda: os.path.join(BUILD, "bench", "matchcount-quadratic"),
+    "Python Counter": lambda: f"python3 {os.path.join(ROOT, 'bench', 'counter.py')}",
+    "coreutils sort+comm": lambda: f"sh {os.path.join(ROOT, 'bench', 'coreutils.sh')}",
+}
+
+
+def time_commands(names, path, rounds, runs, cpus):
+    """Median wall time in seconds of each named command on the file, alternating them."""
+    times = {name: [] for name in names}
+    for round_ in range(rounds):
+        order = names if round_ % 2 == 0 else names[::-1]
+        with tempfile.NamedTemporaryFile(suffix=".json") as report:
+            sh("taskset", "-c", cpus, "hyperfine", "--style", "none", "--warmup", "1",
+               "--runs", str(runs), "--export-json", report.name,
+               *[f"{PEERS[name]()} < {path}" for name in order], stdout=subprocess.DEVNULL)
+            for name, result in zip(order, json.load(open(report.name))["results"]):
+                times[name] += result["times"]
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def peak_memory(name, path, cpus):
+    """Largest resident set, in MiB, of one run of the named command."""
+    with open(path, "rb") as source:
+        child = subprocess.Popen(["taskset", "-c", cpus, "sh", "-c", f"exec {PEERS[name]()}"],
+                                 stdin=source, stdout=subprocess.DEVNULL)
+        _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_maxrss / 1024
+
+
+def check_answer(path, answer):
+    with open(path, "rb") as source:
+        got = sh(PEERS["matchcount"](), stdin=source, stdout=subprocess.PIPE).stdout.decode()
+    if got != answer:
+        sys.exit(f"matchcount wrote {got!r} for {path}, expected {answer}")
+
+
+COMPARISONS = [
+    # (n, peer, what the goal is)
+    (10_000_000, "wc -w", "matchcount at most 0.6 x the time"),
+    (60_000, "quadratic scan", "matchcount at least 300 x faster"),
+    (1_000_000, "Python Counter", "matchcount at least 40 x faster"),
+    (1_000_000, "coreutils sort+comm", "matchcount at least 25 x faster"),
+    (10, "cat", "matchcount at most 2 ms slower"),
+]
+
+
+def comparisons(rounds, cpus):
+    rows = ["| n | peer | peer median | matchcount median | ratio | goal |",
+            "|---:|---|---:|---:|---:|---|"]
+    for n, peer, goal in COMPARISONS:
+        path, answer = input_file(n)
+        check_answer(path, answer)
+        medians = time_commands(["matchcount", peer], path, rounds, 3, cpus)
+        ours, theirs = medians["matchcount"], medians[peer]
+        if peer == "cat":
+            ratio = f"+{(ours - theirs) * 1000:.2f} ms"
+        elif peer == "wc -w":
+            ratio = f"{ours / theirs:.2f} x"
+        else:
+            ratio = f"{theirs / ours:.0f} x faster"
+        rows.append(f"| {n:,} | {peer} | {theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | {ratio} | "
+                    f"{goal} |")
+    path, _ = input_file(10_000_000)
+    rows.append("")
+    rows.append("| n | command | peak resident memory |")
+    rows.append("|---:|---|---:|")
+    for name in ("matchcount", "wc -w"):
+        rows.append(f"| 10,000,000 | {name} | {peak_memory(name, path, cpus):.1f} MiB |")
+    return "\n".join(rows)
+
+
+SCALING = {
+    "matchcount": 10_000_000,
+    "Python Counter": 10_000_000,
+    "coreutils sort+comm": 10_000_000,
+    "wc -w": 10_000_000,
+    "quadratic scan": 60_000,
+}
+
+
+def scaling(cpus):
+    sizes = [1_000, 3_000, 10_000, 30_000, 60_000, 100_000, 300_000, 1_000_000, 3_000_000,
+             10_000_000]
+    table = {}
+    for n in sizes:
+        path, _ = input_file(n)
+        names = [name for name, largest in SCALING.items() if n <= largest]
+        table[n] = time_commands(names, path, 1, 3, cpus)
+    with tempfile.TemporaryDirectory() as work:
+        columns = list(SCALING)
+        with open(os.path.join(work, "times.dat"), "w") as data:
+            for n in sizes:
+                data.write(f"{n} " + " ".join(
+                    f"{table[n][c]:.6f}" if c in table[n] else "NaN" for c in columns) + "\n")
+        plots = ", ".join(f"'{work}/times.dat' using 1:{i + 2} with linespoints title '{c}'"
+                          for i, c in enumerate(columns))
+        script = (f"set terminal pngcairo size 900,600\n"
+                  f"set output '{os.path.join(ROOT, 'docs', 'scaling.png')}'\n"
+                  f"set logscale xy\nset grid\nset key top left\n"
+                  f"set xlabel 'n (entries per list)'\nset ylabel 'wall time (s)'\n"
+                  f"set title 'Time against n, values uniform in +-10,000,000, 2 CPUs'\n"
+                  f"set format x '10^{{%L}}'\nplot {plots}\n")
+        sh("gnuplot", input=script.encode())
+    rows = ["| n | " + " | ".join(SCALING) + " |", "|---:|" + "---:|" * len(SCALING)]
+    for n in sizes:
+        rows.append(f"| {n:,} | " + " | ".join(
+            f"{table[n][c] * 1000:.1f} ms" if c in table[n] else "" for c in SCALING) + " |")
+    return "\n".join(rows)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=3, help="rounds per comparison")
+    parser.add_argument("--cpus", default="0,1", help="the CPUs to pin to, for taskset")
+    parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
+    args = parser.parse_args()
+    for tool in ("hyperfine", "taskset", "gnuplot"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench/run.py needs {tool}: apt-get install hyperfine util-linux gnuplot-nox")
+    build()
+    print(comparisons(args.rounds, args.cpus))
+    if not args.no_plot:
+        print()
+        print(scaling(args.cpus))
+
+
+if __name__ == "__main__":
+    main()
