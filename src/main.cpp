@@ -5,7 +5,7 @@
 int main() {
 #ifdef SIGPIPE
   // A reader that has gone away is a failed write, reported like any other.
-  std::signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
   return matchcount::run(0, 1, 2);
 }

@@ -28,7 +28,8 @@
 namespace matchcount {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// Small enough to stay in cache beside the lists: 1 MiB made a million pairs 10% slower.
+constexpr std::size_t kBufferSize = std::size_t{128} << 10;
 // Bytes after the data: one that is never a digit, then room for short_number to look past it.
 constexpr std::size_t kPadding = 16;
 // Bytes of a token kept when the buffer is refilled in the middle of it, enough to show it.
@@ -57,10 +58,10 @@ constexpr int kDigitBits = 4;
 struct KeyRange {
   std::uint32_t low = 0;
   std::uint32_t span = 0;  // the largest key
-  int group_bits() const {
+  [[nodiscard]] int group_bits() const {
     return std::max(0, static_cast<int>(std::bit_width(span)) - kCountBits);
   }
-  std::uint32_t key(std::int32_t value) const {
+  [[nodiscard]] std::uint32_t key(std::int32_t value) const {
     return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
   }
 };
@@ -246,7 +247,7 @@ class Input {
   Read next(std::int32_t& value) {
     for (;;) {
       while (is_space(*pos_)) {
-        lines_ += *pos_ == '\n';
+        lines_ += static_cast<std::uint64_t>(*pos_ == '\n');
         ++pos_;
       }
       if (pos_ != end_) break;
@@ -290,9 +291,9 @@ class Input {
   }
 
   // The line on which the last token started, counted from 1.
-  std::uint64_t token_line() const { return token_line_; }
+  [[nodiscard]] std::uint64_t token_line() const { return token_line_; }
 
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
 
   // The last token, quoted and escaped for a message: its sign and digits if it was a number,
   // otherwise everything up to the next whitespace. Reads on to find the end if need be.
@@ -395,8 +396,8 @@ class List {
   explicit List(std::size_t length) : length_(length) {}
 
   std::int32_t* data() { return data_.get(); }
-  std::size_t size() const { return size_; }
-  std::size_t length() const { return length_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t length() const { return length_; }
 
   void push_back(std::int32_t value) {
     if (size_ == capacity_) grow();
@@ -439,7 +440,7 @@ std::string read_list(Input& input, const char* name, List& list, std::size_t fi
   return {};
 }
 
-std::string count_lists(Input& input, std::string& count) {
+std::string count_lists(Input& input, std::size_t& common) {
   std::int32_t length = 0;
   const Read result = input.next(length);
   if (result == Read::ended) return "input ended before the length";
@@ -452,6 +453,7 @@ std::string count_lists(Input& input, std::string& count) {
   List first(size);
   std::string failure = read_list(input, "first", first, 0, size);
   if (!failure.empty()) return failure;
+  if (size == 0) return {};
   const bool worth_a_thread = size >= kParallel;
   const std::unique_ptr<std::int32_t[]> scratch(new std::int32_t[size]);
   // Each list is grouped on another core while what follows it is read. The second list is read
@@ -495,7 +497,7 @@ std::string count_lists(Input& input, std::string& count) {
       worth_a_thread,
       [&] { low_common = count_common(first_groups, second, range, 0, groups / 2); },
       [&] { high_common = count_common(first_groups, second, range, groups / 2, groups); });
-  count = std::to_string(low_common + high_common);
+  common = low_common + high_common;
   return {};
 }
 
@@ -505,10 +507,10 @@ int run(int input_fd, int output_fd, int error_fd) {
   std::string failure;
   try {
     Input input(input_fd);
-    std::string count;
-    failure = count_lists(input, count);
+    std::size_t common = 0;
+    failure = count_lists(input, common);
     if (failure.empty()) {
-      const int error = write_all(output_fd, count);
+      const int error = write_all(output_fd, std::to_string(common));
       if (error == 0) {
         std::int32_t closing = 0;
         input.next(closing);  // waits for the user's answer; whatever it is, the run is over
