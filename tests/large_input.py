@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Two lists of 100,000,000 entries, about 1.7 GB of text made on the fly into a pipe: checks the
+count against the one the generator worked out, and that peak memory stays under 1.3 GB.
+
+    python3 tests/large_input.py BUILD_DIR [N]
+"""
+
+import os
+import subprocess
+import sys
+
+LIMIT = 1_300_000_000
+
+
+def main():
+    build = sys.argv[1]
+    n = sys.argv[2] if len(sys.argv) > 2 else "100000000"
+    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate"), n,
+                                  "10000000", "12345"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=generator.stdout,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    generator.stdout.close()
+    out = counter.stdout.read()
+    err = counter.stderr.read()
+    _, status, usage = os.wait4(counter.pid, 0)
+    expected = generator.stderr.read().decode().strip()
+    if generator.wait() != 0:
+        sys.exit("large input: the generator failed")
+    peak = usage.ru_maxrss * 1024
+    print(f"large input: n={n} count={out.decode()} expected={expected} "
+          f"peak={peak / 1e9:.3f} GB status={os.waitstatus_to_exitcode(status)}")
+    if out.decode() != expected or err or os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"large input: wrong outcome: {out!r} {err!r}")
+    if peak >= LIMIT:
+        sys.exit(f"large input: peak memory {peak} bytes is over {LIMIT}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,125 @@
+"""Garbage, mutations and extremes: every run ends in a count or in one clear error."""
+
+import collections
+import concurrent.futures
+import os
+import random
+import re
+import unittest
+
+import harness
+
+SPACE = b" \t\n\v\f\r"
+ERROR_LINE = re.compile(rb"matchcount: [^\n]*\n")
+
+
+def expected(data):
+    """The count for well-formed input, or None where matchcount must report an error."""
+    at = 0
+
+    def integer():
+        nonlocal at
+        while at < len(data) and data[at] in SPACE:
+            at += 1
+        start = at
+        if at < len(data) and data[at] in b"+-":
+            at += 1
+        digits = at
+        while at < len(data) and 48 <= data[at] <= 57:
+            at += 1
+        if at == digits:
+            return None
+        magnitude = data[digits:at].lstrip(b"0")
+        if len(magnitude) > 10:
+            return None
+        value = int(data[start:digits] + (magnitude or b"0"))
+        return value if -2**31 <= value < 2**31 else None
+
+    n = integer()
+    if n is None or n < 0:
+        return None
+    lists = []
+    for _ in range(2):
+        values = []
+        for _ in range(n):
+            value = integer()
+            if value is None:
+                return None
+            values.append(value)
+        lists.append(values)
+    return sum((collections.Counter(lists[0]) & collections.Counter(lists[1])).values())
+
+
+def random_input(rng):
+    kind = rng.random()
+    if kind < 0.3:
+        return bytes(rng.getrandbits(8) for _ in range(rng.randrange(0, 64)))
+    if kind < 0.45:
+        alphabet = b"0123456789+- \n\t\r\v\f\x00x"
+        return bytes(rng.choice(alphabet) for _ in range(rng.randrange(0, 64)))
+    # A valid input, then mutated a few times.
+    n = rng.randrange(0, 12)
+    tokens = [n] + [rng.randint(-3, 3) for _ in range(2 * n)] + [rng.randint(0, 9)]
+    data = bytearray(b" ".join(str(t).encode() for t in tokens))
+    for _ in range(rng.randrange(0, 4)):
+        choice = rng.random()
+        at = rng.randrange(0, len(data) + 1)
+        if choice < 0.3 and data:
+            del data[min(at, len(data) - 1)]
+        elif choice < 0.6:
+            data[at:at] = bytes([rng.choice(b"0123456789+- \n\x00\xffx")])
+        elif choice < 0.8:
+            data[at:at] = rng.choice([b"2147483648", b"-2147483649", b"99999999999999", b"0x1"])
+        else:
+            data = data[:at]
+    return bytes(data)
+
+
+class Robustness(unittest.TestCase):
+    def check(self, data, result=None):
+        result = result or harness.run(data)
+        want = expected(data)
+        if want is not None:
+            self.assertEqual((result.stdout, result.stderr, result.status),
+                             (str(want).encode(), b"", 0), data)
+        else:
+            self.assertEqual((result.stdout, result.status), (b"", 1), data)
+            self.assertRegex(result.stderr, ERROR_LINE.pattern + rb"\Z", data)
+
+    def test_random_and_mutated_inputs(self):
+        rng = random.Random(4)
+        inputs = [random_input(rng) for _ in range(3000)]
+        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+            results = list(pool.map(harness.run, inputs))
+        for data, result in zip(inputs, results):
+            self.check(data, result)
+
+    def test_nul_bytes(self):
+        for data in (b"\x00", b"1\x00 5 5", b"1 5\x005", b"1 5 5\x00", b"\x00" * 5000,
+                     b"2 1 2 1 2" + b"\x00" * 3):
+            with self.subTest(data=data[:20]):
+                self.check(data)
+
+    def test_a_million_digits(self):
+        digits = b"1" * 1_000_000
+        zeros = b"0" * 1_000_000 + b"3"
+        for data in (digits, b"1 " + digits, b"1 5 " + digits, b"1 5 5 " + digits,
+                     b"1 " + zeros + b" 3 0", zeros + b" 1 2 3 1 2 3 0", b"-" + zeros):
+            with self.subTest(data=data[:12] + b"..." + data[-12:]):
+                self.check(data)
+
+    def test_lengths_the_input_does_not_back(self):
+        for data in (b"2147483647", b"2147483647 1 2 3", b"1000000 " + b"7 " * 1000,
+                     b"65537 " + b"1 " * 65537 + b"1 " * 100):
+            with self.subTest(data=data[:24]):
+                self.check(data)
+
+    def test_every_whitespace_and_crlf(self):
+        for space in (b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"\r\n", b" \t\n\v\f\r"):
+            with self.subTest(space=space):
+                self.check(space.join([b"3", b"1", b"2", b"2", b"2", b"5", b"1", b"9"]) + space)
+                self.check(space + space.join([b"2", b"x"]))
+
+
+if __name__ == "__main__":
+    unittest.main()
