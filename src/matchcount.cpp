@@ -48,9 +48,10 @@ struct Free {
 constexpr std::size_t kParallel = std::size_t{1} << 16;
 
 // Counting works on keys: a value's offset from the smallest entry of the first list, in the
-// order of the values. Both lists are grouped by key >> kCountBits, and each pair of groups is
-// then counted in a table of 2^kCountBits counters, small enough to stay in cache.
-constexpr int kCountBits = 16;
+// order of the values. Both lists are grouped by the high bits of their keys, and each pair of
+// groups is then counted in a table indexed by the low bits, at most 2^kMostCountBits counters,
+// small enough to stay in cache.
+constexpr int kMostCountBits = 16;
 // Grouping is a stable radix sort on digits this wide. Sixteen output streams per pass are few
 // enough for the memory system to keep up with; wider digits made each pass several times slower.
 constexpr int kDigitBits = 4;
@@ -58,8 +59,15 @@ constexpr int kDigitBits = 4;
 struct KeyRange {
   std::uint32_t low = 0;
   std::uint32_t span = 0;  // the largest key
+  // As many group bits as the grouping passes can sort: the fewer bits are left to count, the
+  // smaller and faster the table.
   [[nodiscard]] int group_bits() const {
-    return std::max(0, static_cast<int>(std::bit_width(span)) - kCountBits);
+    const int bits = static_cast<int>(std::bit_width(span));
+    const int passes = std::max(1, (bits - kMostCountBits + kDigitBits - 1) / kDigitBits);
+    return std::min(bits, passes * kDigitBits);
+  }
+  [[nodiscard]] int count_bits() const {
+    return static_cast<int>(std::bit_width(span)) - group_bits();
   }
   [[nodiscard]] std::uint32_t key(std::int32_t value) const {
     return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
@@ -91,7 +99,7 @@ Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, cons
   Groups groups{values, std::vector<std::uint32_t>(count + 1)};
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint32_t key = range.key(values[i]);
-    if (key <= range.span) ++groups.starts[(key >> kCountBits) + 1];
+    if (key <= range.span) ++groups.starts[(key >> range.count_bits()) + 1];
   }
   // One pass even when there is a single group, to drop the keys out of range.
   const int passes = std::max(1, (bits + kDigitBits - 1) / kDigitBits);
@@ -100,10 +108,10 @@ Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, cons
   std::int32_t* from = values;
   std::int32_t* to = scratch;
   for (int pass = 0; pass < passes; ++pass) {
-    const int shift = kCountBits + pass * digit;
+    const int shift = range.count_bits() + pass * digit;
     std::array<std::uint32_t, std::size_t{1} << kDigitBits> next{};
     for (std::size_t g = 0; g < count; ++g) {
-      next[(g >> (shift - kCountBits)) & mask] += groups.starts[g + 1];
+      next[(g >> (pass * digit)) & mask] += groups.starts[g + 1];
     }
     std::uint32_t start = 0;
     for (std::uint32_t& place : next) start += std::exchange(place, start);
@@ -123,10 +131,10 @@ Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, cons
 // Counts the pairs in groups begin up to end. The second list comes in parts, grouped apart.
 std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>& second,
                          const KeyRange& range, std::size_t begin, std::size_t end) {
-  constexpr std::uint32_t mask = (1U << kCountBits) - 1;
+  const std::uint32_t mask = (1U << range.count_bits()) - 1;
   // calloc hands out fresh zero pages, so a short list touches few of them.
   const std::unique_ptr<std::uint32_t, Free> table(static_cast<std::uint32_t*>(
-      std::calloc(std::size_t{1} << kCountBits, sizeof(std::uint32_t))));
+      std::calloc(std::size_t{1} << range.count_bits(), sizeof(std::uint32_t))));
   if (!table) throw std::bad_alloc();
   std::uint32_t* unpaired = table.get();
   std::size_t common = 0;
