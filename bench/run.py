@@ -5,8 +5,9 @@ prints a table of medians and ratios, and plots time against n into docs/scaling
     python3 bench/run.py [--rounds R] [--cpus 0,1]
 
 Each comparison runs in R rounds; a round is one hyperfine call that times every command of the
-comparison a few times, and the order of the commands alternates from round to round. The table
-gives the median of all runs. Peak memory is the largest resident set of one run.
+comparison twice, and the order of the commands alternates from round to round, so that a burst
+of load from elsewhere falls on both. The table gives the median of all runs. Peak memory is the
+largest resident set of one run.
 """
 
 import argparse
@@ -104,7 +105,7 @@ def comparisons(rounds, cpus):
     for n, peer, goal in COMPARISONS:
         path, answer = input_file(n)
         check_answer(path, answer)
-        medians = time_commands(["matchcount", peer], path, rounds, 3, cpus)
+        medians = time_commands(["matchcount", peer], path, rounds, 2, cpus)
         ours, theirs = medians["matchcount"], medians[peer]
         if peer == "cat":
             ratio = f"+{(ours - theirs) * 1000:.2f} ms"
@@ -139,7 +140,7 @@ def scaling(cpus):
     for n in sizes:
         path, _ = input_file(n)
         names = [name for name, largest in SCALING.items() if n <= largest]
-        table[n] = time_commands(names, path, 1, 3, cpus)
+        table[n] = time_commands(names, path, 2, 1, cpus)
     with tempfile.TemporaryDirectory() as work:
         columns = list(SCALING)
         with open(os.path.join(work, "times.dat"), "w") as data:
@@ -164,7 +165,7 @@ def scaling(cpus):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=3, help="rounds per comparison")
+    parser.add_argument("--rounds", type=int, default=10, help="rounds per comparison")
     parser.add_argument("--cpus", default="0,1", help="the CPUs to pin to, for taskset")
     parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
     args = parser.parse_args()

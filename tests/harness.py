@@ -8,7 +8,6 @@ import tempfile
 # Everything after the script name: the binary, or an emulator followed by the binary.
 COMMAND = sys.argv[1:]
 sys.argv[1:] = []
-UNDER_EMULATOR = len(COMMAND) > 1
 TIMEOUT = 120
 # How every message begins.
 E = b"matchcount: "
