@@ -9,15 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <new>
 #include <numeric>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+// Some standard libraries have no threads, such as MinGW-w64's with the win32 thread model; the
+// build says which. Without them the work is done in turn on the one thread.
+#ifndef MATCHCOUNT_THREADS
+#define MATCHCOUNT_THREADS 1
+#endif
+#if MATCHCOUNT_THREADS
+#include <future>
+#include <thread>
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -160,7 +168,7 @@ std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>
 // Runs side on another thread, when the work is worth one, while main runs on this one; without
 // a thread, main runs first, so side may wait for what main provides.
 template <class Side, class Main>
-void in_parallel(bool worth_a_thread, const Side& side, const Main& main) {
+void in_parallel([[maybe_unused]] bool worth_a_thread, const Side& side, const Main& main) {
   std::exception_ptr side_failed;
   const auto guarded = [&]() noexcept {
     try {
@@ -170,6 +178,7 @@ void in_parallel(bool worth_a_thread, const Side& side, const Main& main) {
     }
   };
   {
+#if MATCHCOUNT_THREADS
     std::jthread helper;
     if (worth_a_thread) {
       try {
@@ -177,11 +186,42 @@ void in_parallel(bool worth_a_thread, const Side& side, const Main& main) {
       } catch (const std::system_error&) {
       }
     }
+    const bool alone = !helper.joinable();
+#else
+    const bool alone = true;
+#endif
     main();
-    if (!helper.joinable()) guarded();
+    if (alone) guarded();
   }
   if (side_failed) std::rethrow_exception(side_failed);
 }
+
+// One yes or no, handed from main to side in in_parallel.
+class Handoff {
+ public:
+  void give(bool answer) {
+#if MATCHCOUNT_THREADS
+    given_.set_value(answer);
+#else
+    answer_ = answer;
+#endif
+  }
+  bool take() {
+#if MATCHCOUNT_THREADS
+    return taken_.get();
+#else
+    return answer_;
+#endif
+  }
+
+ private:
+#if MATCHCOUNT_THREADS
+  std::promise<bool> given_;
+  std::future<bool> taken_ = given_.get_future();
+#else
+  bool answer_ = false;
+#endif
+};
 
 long read_some(int fd, char* into, std::size_t size) {
 #ifdef _WIN32
@@ -475,24 +515,23 @@ std::string count_lists(Input& input, std::size_t& common) {
   Groups back_groups;
   // Of the first list's two buffers, the one its groups do not end in is then free.
   std::int32_t* free = nullptr;
-  std::promise<bool> front_read;
-  std::future<bool> front_ready = front_read.get_future();
+  Handoff front_read;
   in_parallel(
       worth_a_thread,
       [&] {
         range = key_range(first.data(), size);
         first_groups = group(first.data(), scratch.get(), size, range);
         free = first_groups.values == first.data() ? scratch.get() : first.data();
-        if (front_ready.get()) front_groups = group(front.data(), free, half, range);
+        if (front_read.take()) front_groups = group(front.data(), free, half, range);
       },
       [&] {
         try {
           failure = read_list(input, "second", front, 0, size);
         } catch (...) {
-          front_read.set_value(false);
+          front_read.give(false);
           throw;
         }
-        front_read.set_value(failure.empty());
+        front_read.give(failure.empty());
         if (failure.empty()) failure = read_list(input, "second", back, half, size);
       });
   if (!failure.empty()) return failure;
