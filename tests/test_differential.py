@@ -1,6 +1,8 @@
 """Random lists against a count worked out here with a Counter."""
 
 import collections
+import concurrent.futures
+import os
 import random
 import unittest
 
@@ -42,13 +44,19 @@ def render(rng, tokens):
 class Differential(unittest.TestCase):
     def test_against_counter(self):
         rng = random.Random(20261222)
+        cases = []
         for trial in range(300):
             n, first, second = random_case(rng)
             data = render(rng, [n] + first + second + [rng.randint(-9, 9)])
+            cases.append((trial, n, data, str(oracle(first, second)).encode()))
+        # Through a pipe and from a file in turn; runs overlap, as under an emulator each start
+        # mostly waits.
+        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+            results = list(pool.map(lambda case: harness.run(case[2], via_file=case[0] % 2 == 1),
+                                    cases))
+        for (trial, n, _, count), result in zip(cases, results):
             with self.subTest(trial=trial, n=n):
-                result = harness.run(data, via_file=trial % 2 == 1)
-                self.assertEqual((result.stdout, result.stderr, result.status),
-                                 (str(oracle(first, second)).encode(), b"", 0))
+                self.assertEqual((result.stdout, result.stderr, result.status), (count, b"", 0))
 
     def test_large_lists(self):
         rng = random.Random(7)
