@@ -67,16 +67,16 @@ constexpr int kDigitBits = 4;
 struct KeyRange {
   std::uint32_t low = 0;
   std::uint32_t span = 0;  // the largest key
-  // As many group bits as the grouping passes can sort: the fewer bits are left to count, the
-  // smaller and faster the table.
-  [[nodiscard]] int group_bits() const {
-    const int bits = static_cast<int>(std::bit_width(span));
-    const int passes = std::max(1, (bits - kMostCountBits + kDigitBits - 1) / kDigitBits);
-    return std::min(bits, passes * kDigitBits);
+  [[nodiscard]] int bits() const { return static_cast<int>(std::bit_width(span)); }
+  // Grouping passes: enough to leave at most kMostCountBits to count, and at least one, which
+  // drops the keys out of range.
+  [[nodiscard]] int passes() const {
+    return std::max(1, (bits() - kMostCountBits + kDigitBits - 1) / kDigitBits);
   }
-  [[nodiscard]] int count_bits() const {
-    return static_cast<int>(std::bit_width(span)) - group_bits();
-  }
+  // As many group bits as the passes can sort: the fewer bits are left to count, the smaller and
+  // faster the table.
+  [[nodiscard]] int group_bits() const { return std::min(bits(), passes() * kDigitBits); }
+  [[nodiscard]] int count_bits() const { return bits() - group_bits(); }
   [[nodiscard]] std::uint32_t key(std::int32_t value) const {
     return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
   }
@@ -100,23 +100,24 @@ struct Groups {
 };
 
 // Groups the values whose keys lie in range, stably, moving them between values and scratch, and
-// drops the rest: those cannot pair with anything in the first list.
-Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, const KeyRange& range) {
+// drops the rest: those cannot pair with anything in the first list. The range comes by value, so
+// that the stores below cannot alias it and its fields stay in registers.
+Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, const KeyRange range) {
   const int bits = range.group_bits();
+  const int count_bits = range.count_bits();
   const std::size_t count = std::size_t{1} << bits;
   Groups groups{values, std::vector<std::uint32_t>(count + 1)};
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint32_t key = range.key(values[i]);
-    if (key <= range.span) ++groups.starts[(key >> range.count_bits()) + 1];
+    if (key <= range.span) ++groups.starts[(key >> count_bits) + 1];
   }
-  // One pass even when there is a single group, to drop the keys out of range.
-  const int passes = std::max(1, (bits + kDigitBits - 1) / kDigitBits);
+  const int passes = range.passes();
   const int digit = (bits + passes - 1) / passes;
   const std::uint32_t mask = (1U << digit) - 1;
   std::int32_t* from = values;
   std::int32_t* to = scratch;
   for (int pass = 0; pass < passes; ++pass) {
-    const int shift = range.count_bits() + pass * digit;
+    const int shift = count_bits + pass * digit;
     std::array<std::uint32_t, std::size_t{1} << kDigitBits> next{};
     for (std::size_t g = 0; g < count; ++g) {
       next[(g >> (pass * digit)) & mask] += groups.starts[g + 1];
@@ -138,7 +139,7 @@ Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, cons
 
 // Counts the pairs in groups begin up to end. The second list comes in parts, grouped apart.
 std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>& second,
-                         const KeyRange& range, std::size_t begin, std::size_t end) {
+                         const KeyRange range, std::size_t begin, std::size_t end) {
   const std::uint32_t mask = (1U << range.count_bits()) - 1;
   // calloc hands out fresh zero pages, so a short list touches few of them.
   const std::unique_ptr<std::uint32_t, Free> table(static_cast<std::uint32_t*>(
