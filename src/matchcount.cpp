@@ -32,6 +32,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace matchcount {
 namespace {
@@ -44,12 +47,66 @@ constexpr std::size_t kPadding = 16;
 constexpr std::size_t kKept = 64;
 // Bytes of a bad token shown in a message before it is cut short.
 constexpr std::size_t kShown = 40;
-// Entries reserved before any is read, so that a length the input never backs costs little.
-constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
+// Entries reserved before any is read: 2 MiB, one huge page, so that a length the input never
+// backs costs little, and a long list starts in a huge page.
+constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
 
 // Releases what malloc, calloc and realloc handed out.
 struct Free {
   void operator()(void* block) const { std::free(block); }
+};
+
+// Memory for a list of entries, grown in place where the system can, keeping what it holds.
+class Block {
+ public:
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block(Block&&) = delete;
+  Block& operator=(Block&&) = delete;
+  ~Block() { release(); }
+
+  [[nodiscard]] std::int32_t* data() const { return static_cast<std::int32_t*>(data_); }
+
+  void resize(std::size_t entries) {
+    if (entries > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
+    std::size_t bytes = entries * sizeof(std::int32_t);
+#ifdef __linux__
+    // Mapped directly and marked for transparent huge pages: a fault on a 4 KiB page costs
+    // microseconds in a virtual machine, and one 2 MiB page replaces 512 of them. Whole huge pages
+    // keep the mapping aligned for them, and mremap moves the pages instead of copying them.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes > SIZE_MAX - kHugePage) throw std::bad_alloc();
+    if (bytes >= kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* grown = MAP_FAILED;
+    if (data_ == nullptr) {
+      grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    } else {
+      // mremap's optional fifth argument is only for MREMAP_FIXED.
+      grown = mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);  // NOLINT(*-pro-type-vararg)
+    }
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= kHugePage) madvise(grown, bytes, MADV_HUGEPAGE);  // a hint that may be refused
+#else
+    void* grown = std::realloc(data_, bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+#endif
+    data_ = grown;
+    bytes_ = bytes;
+  }
+
+ private:
+  void release() {
+    if (data_ == nullptr) return;
+#ifdef __linux__
+    munmap(data_, bytes_);
+#else
+    std::free(data_);
+#endif
+  }
+
+  void* data_ = nullptr;
+  std::size_t bytes_ = 0;
 };
 
 // Lists shorter than this are counted on the reading thread.
@@ -57,26 +114,25 @@ constexpr std::size_t kParallel = std::size_t{1} << 16;
 
 // Counting works on keys: a value's offset from the smallest entry of the first list, in the
 // order of the values. Both lists are grouped by the high bits of their keys, and each pair of
-// groups is then counted in a table indexed by the low bits, at most 2^kMostCountBits counters,
-// small enough to stay in cache.
-constexpr int kMostCountBits = 16;
-// Grouping is a stable radix sort on digits this wide. Sixteen output streams per pass are few
-// enough for the memory system to keep up with; wider digits made each pass several times slower.
-constexpr int kDigitBits = 4;
+// groups is then counted in a table indexed by the low bits, at most 2^kMostCountBits counters:
+// 128 KiB, which stays in a core's L2 cache.
+constexpr int kMostCountBits = 15;
+// Grouping is a stable radix sort on digits at most this wide. A scatter to 1024 output streams
+// costs about as much per value as one to 16, so a range of 2^25 is grouped in one pass.
+constexpr int kDigitBits = 10;
 
 struct KeyRange {
   std::uint32_t low = 0;
   std::uint32_t span = 0;  // the largest key
   [[nodiscard]] int bits() const { return static_cast<int>(std::bit_width(span)); }
-  // Grouping passes: enough to leave at most kMostCountBits to count, and at least one, which
-  // drops the keys out of range.
-  [[nodiscard]] int passes() const {
-    return std::max(1, (bits() - kMostCountBits + kDigitBits - 1) / kDigitBits);
-  }
-  // As many group bits as the passes can sort: the fewer bits are left to count, the smaller and
-  // faster the table.
-  [[nodiscard]] int group_bits() const { return std::min(bits(), passes() * kDigitBits); }
+  // Only as many group bits as leave at most kMostCountBits to count, so that a short list over a
+  // wide range does not pay for a large index of groups.
+  [[nodiscard]] int group_bits() const { return std::max(0, bits() - kMostCountBits); }
   [[nodiscard]] int count_bits() const { return bits() - group_bits(); }
+  // Grouping passes: at least one, which drops the keys out of range.
+  [[nodiscard]] int passes() const {
+    return std::max(1, (group_bits() + kDigitBits - 1) / kDigitBits);
+  }
   [[nodiscard]] std::uint32_t key(std::int32_t value) const {
     return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
   }
@@ -439,32 +495,27 @@ std::string problem(Input& input, Read result, const std::string& item) {
 }
 
 // The entries of one list, in storage that grows with what the input delivers, never past the
-// length. Growing by realloc lets a large block move by remapping its pages instead of copying.
+// length.
 class List {
  public:
   explicit List(std::size_t length) : length_(length) {}
 
-  std::int32_t* data() { return data_.get(); }
+  [[nodiscard]] std::int32_t* data() const { return storage_.data(); }
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] std::size_t length() const { return length_; }
 
   void push_back(std::int32_t value) {
     if (size_ == capacity_) grow();
-    data_.get()[size_++] = value;
+    storage_.data()[size_++] = value;
   }
 
  private:
   void grow() {
-    const std::size_t capacity = std::min(length_, std::max(kFirstReserve, 2 * capacity_));
-    if (capacity > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
-    void* grown = std::realloc(data_.get(), capacity * sizeof(std::int32_t));
-    if (grown == nullptr) throw std::bad_alloc();
-    static_cast<void>(data_.release());
-    data_.reset(static_cast<std::int32_t*>(grown));
-    capacity_ = capacity;
+    capacity_ = std::min(length_, std::max(kFirstReserve, 2 * capacity_));
+    storage_.resize(capacity_);
   }
 
-  std::unique_ptr<std::int32_t, Free> data_;
+  Block storage_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t length_;
@@ -504,7 +555,8 @@ std::string count_lists(Input& input, std::size_t& common) {
   if (!failure.empty()) return failure;
   if (size == 0) return {};
   const bool worth_a_thread = size >= kParallel;
-  const std::unique_ptr<std::int32_t[]> scratch(new std::int32_t[size]);
+  Block scratch;
+  scratch.resize(size);
   // Each list is grouped on another core while what follows it is read. The second list is read
   // in two halves, kept apart so that the first can be grouped while the second grows.
   const std::size_t half = size / 2;
@@ -521,8 +573,8 @@ std::string count_lists(Input& input, std::size_t& common) {
       worth_a_thread,
       [&] {
         range = key_range(first.data(), size);
-        first_groups = group(first.data(), scratch.get(), size, range);
-        free = first_groups.values == first.data() ? scratch.get() : first.data();
+        first_groups = group(first.data(), scratch.data(), size, range);
+        free = first_groups.values == first.data() ? scratch.data() : first.data();
         if (front_read.take()) front_groups = group(front.data(), free, half, range);
       },
       [&] {
