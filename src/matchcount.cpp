@@ -359,6 +359,8 @@ class Input {
       token_ = pos_;
       if (!refill()) return error_ != 0 ? Read::failed : Read::ended;
     }
+    token_ = pos_;
+    token_line_ = lines_;
     const bool negative = *pos_ == '-';
     char* digits = pos_ + static_cast<int>(negative || *pos_ == '+');
     std::uint32_t short_magnitude = 0;
@@ -368,8 +370,6 @@ class Input {
       value = static_cast<std::int32_t>(negative ? 0 - short_magnitude : short_magnitude);
       return Read::number;
     }
-    token_ = pos_;
-    token_line_ = lines_;
     if (negative || *pos_ == '+') {
       ++pos_;
       if (pos_ == end_) refill();

@@ -48,6 +48,8 @@ CASES = [
     (b"\n\n  abc def", b"", E + b'line 3: the length: "abc" is not an integer\n', 1),
     (b"-3 1 2 3", b"", E + b'line 1: the length: "-3" is negative\n', 1),
     (b"-2147483648", b"", E + b'line 1: the length: "-2147483648" is negative\n', 1),
+    (b"\n  -3 1 2 3", b"", E + b'line 2: the length: "-3" is negative\n', 1),
+    (b"  -03\t1", b"", E + b'line 1: the length: "-03" is negative\n', 1),
     (b"2147483648 1", b"", E + b'line 1: the length: "2147483648" is out of range\n', 1),
     (b"0x12 1 2", b"0", b"", 0),
     (b"3.5 1 2 3", b"", E + b'line 1: entry 1 of the first list: ".5" is not an integer\n', 1),
