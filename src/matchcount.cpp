@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -23,7 +24,9 @@
 #define MATCHCOUNT_THREADS 1
 #endif
 #if MATCHCOUNT_THREADS
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -194,7 +197,7 @@ Groups group(std::int32_t* values, std::int32_t* scratch, std::size_t size, cons
 }
 
 // Counts the pairs in groups begin up to end. The second list comes in parts, grouped apart.
-std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>& second,
+std::size_t count_common(const Groups& first, const std::array<Groups, 2>& second,
                          const KeyRange range, std::size_t begin, std::size_t end) {
   const std::uint32_t mask = (1U << range.count_bits()) - 1;
   // calloc hands out fresh zero pages, so a short list touches few of them.
@@ -207,9 +210,9 @@ std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>
     for (std::uint32_t i = first.starts[g]; i < first.starts[g + 1]; ++i) {
       ++unpaired[range.key(first.values[i]) & mask];
     }
-    for (const Groups* part : second) {
-      for (std::uint32_t i = part->starts[g]; i < part->starts[g + 1]; ++i) {
-        std::uint32_t& left = unpaired[range.key(part->values[i]) & mask];
+    for (const Groups& part : second) {
+      for (std::uint32_t i = part.starts[g]; i < part.starts[g + 1]; ++i) {
+        std::uint32_t& left = unpaired[range.key(part.values[i]) & mask];
         const bool pairs = left != 0;
         common += static_cast<std::size_t>(pairs);
         left -= static_cast<std::uint32_t>(pairs);
@@ -222,61 +225,92 @@ std::size_t count_common(const Groups& first, const std::array<const Groups*, 2>
   return common;
 }
 
-// Runs side on another thread, when the work is worth one, while main runs on this one; without
-// a thread, main runs first, so side may wait for what main provides.
-template <class Side, class Main>
-void in_parallel([[maybe_unused]] bool worth_a_thread, const Side& side, const Main& main) {
-  std::exception_ptr side_failed;
-  const auto guarded = [&]() noexcept {
-    try {
-      side();
-    } catch (...) {
-      side_failed = std::current_exception();
-    }
-  };
-  {
-#if MATCHCOUNT_THREADS
-    std::jthread helper;
-    if (worth_a_thread) {
-      try {
-        helper = std::jthread(guarded);
-      } catch (const std::system_error&) {
-      }
-    }
-    const bool alone = !helper.joinable();
-#else
-    const bool alone = true;
-#endif
-    main();
-    if (alone) guarded();
-  }
-  if (side_failed) std::rethrow_exception(side_failed);
-}
-
-// One yes or no, handed from main to side in in_parallel.
-class Handoff {
+// Runs jobs in turn on a thread of its own, while the caller goes on with other work. The thread
+// is started before there is work for it, as a new thread may wait a scheduler tick for a core.
+// Without threads, each job runs at once on the caller's.
+class Worker {
  public:
-  void give(bool answer) {
+  explicit Worker([[maybe_unused]] bool wanted) {
 #if MATCHCOUNT_THREADS
-    given_.set_value(answer);
-#else
-    answer_ = answer;
+    if (!wanted) return;
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+    }
 #endif
   }
-  bool take() {
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  Worker(Worker&&) = delete;
+  Worker& operator=(Worker&&) = delete;
+  // Lets the jobs given so far finish first.
+  ~Worker() {
 #if MATCHCOUNT_THREADS
-    return taken_.get();
-#else
-    return answer_;
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
 #endif
   }
+
+  void run(std::function<void()> job) {
+#if MATCHCOUNT_THREADS
+    if (thread_.joinable()) {
+      {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+      }
+      changed_.notify_all();
+      return;
+    }
+#endif
+    job();
+  }
+
+  // Waits for the jobs given so far, and throws what the first that failed threw.
+  void wait() {
+#if MATCHCOUNT_THREADS
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+#endif
+  }
+
+#if MATCHCOUNT_THREADS
 
  private:
-#if MATCHCOUNT_THREADS
-  std::promise<bool> given_;
-  std::future<bool> taken_ = given_.get_future();
-#else
-  bool answer_ = false;
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      const std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      std::exception_ptr failed;
+      try {
+        job();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      if (!failed_) failed_ = failed;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failed_;
+  std::thread thread_;
 #endif
 };
 
@@ -347,6 +381,31 @@ class Input {
   explicit Input(int fd) : fd_(fd), buffer_(new char[kBufferSize + kPadding]) {
     pos_ = end_ = token_ = buffer_.get();
     std::memset(end_, 0, kPadding);
+  }
+
+  // Reads numbers into values, at most room of them, for as long as each is an optional sign and
+  // one to eight digits that end inside the buffer. Returns how many it read; next() reads
+  // whatever stopped it. The position is kept in locals here, so that it stays in registers.
+  std::size_t next_many(std::int32_t* values, std::size_t room) {
+    char* pos = pos_;
+    std::uint64_t lines = lines_;
+    std::size_t count = 0;
+    for (; count < room; ++count) {
+      while (is_space(*pos)) {
+        lines += static_cast<std::uint64_t>(*pos == '\n');
+        ++pos;
+      }
+      const bool negative = *pos == '-';
+      char* digits = pos + static_cast<int>(negative || *pos == '+');
+      std::uint32_t magnitude = 0;
+      const std::size_t length = short_number(digits, magnitude);
+      if (length == 0 || digits + length == end_) break;
+      pos = digits + length;
+      values[count] = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
+    }
+    pos_ = pos;
+    lines_ = lines;
+    return count;
   }
 
   Read next(std::int32_t& value) {
@@ -505,9 +564,18 @@ class List {
   [[nodiscard]] std::size_t length() const { return length_; }
 
   void push_back(std::int32_t value) {
-    if (size_ == capacity_) grow();
+    room();
     storage_.data()[size_++] = value;
   }
+
+  // Room for more entries after the last, growing the storage if it is full; entries written
+  // there belong to the list once added() is told how many.
+  std::size_t room() {
+    if (size_ == capacity_) grow();
+    return capacity_ - size_;
+  }
+  [[nodiscard]] std::int32_t* end() const { return storage_.data() + size_; }
+  void added(std::size_t count) { size_ += count; }
 
  private:
   void grow() {
@@ -524,7 +592,12 @@ class List {
 // Reads the entries of list numbered from first_entry, of a list of total entries.
 std::string read_list(Input& input, const char* name, List& list, std::size_t first_entry,
                       std::size_t total) {
-  for (std::size_t index = first_entry; index < first_entry + list.length(); ++index) {
+  while (list.size() < list.length()) {
+    const std::size_t room = std::min(list.room(), list.length() - list.size());
+    list.added(input.next_many(list.end(), room));
+    if (list.size() == list.length()) break;
+    // Whatever stopped next_many, one token at a time.
+    const std::size_t index = first_entry + list.size();
     std::int32_t value = 0;
     const Read result = input.next(value);
     if (result == Read::ended) {
@@ -550,54 +623,43 @@ std::string count_lists(Input& input, std::size_t& common) {
            ": the length: " + input.token_text(true) + " is negative";
   }
   const auto size = static_cast<std::size_t>(length);
+  // The worker groups each list as soon as it has been read, the second in two parts so that
+  // most of it is grouped while the rest is read; then the worker and this thread count half the
+  // groups each.
+  const std::size_t front = size - size / 4;
   List first(size);
-  std::string failure = read_list(input, "first", first, 0, size);
-  if (!failure.empty()) return failure;
-  if (size == 0) return {};
-  const bool worth_a_thread = size >= kParallel;
+  std::array<List, 2> second{List(front), List(size - front)};
+  const std::array<std::size_t, 2> first_entry{0, front};
   Block scratch;
-  scratch.resize(size);
-  // Each list is grouped on another core while what follows it is read. The second list is read
-  // in two halves, kept apart so that the first can be grouped while the second grows.
-  const std::size_t half = size / 2;
-  List front(half);
-  List back(size - half);
   KeyRange range;
   Groups first_groups;
-  Groups front_groups;
-  Groups back_groups;
-  // Of the first list's two buffers, the one its groups do not end in is then free.
+  std::array<Groups, 2> second_groups;
+  // Of the first list's two buffers, the one its groups do not end in, which is then free.
   std::int32_t* free = nullptr;
-  Handoff front_read;
-  in_parallel(
-      worth_a_thread,
-      [&] {
-        range = key_range(first.data(), size);
-        first_groups = group(first.data(), scratch.data(), size, range);
-        free = first_groups.values == first.data() ? scratch.data() : first.data();
-        if (front_read.take()) front_groups = group(front.data(), free, half, range);
-      },
-      [&] {
-        try {
-          failure = read_list(input, "second", front, 0, size);
-        } catch (...) {
-          front_read.give(false);
-          throw;
-        }
-        front_read.give(failure.empty());
-        if (failure.empty()) failure = read_list(input, "second", back, half, size);
-      });
-  if (!failure.empty()) return failure;
-  back_groups = group(back.data(), free + half, size - half, range);
-  const std::array<const Groups*, 2> second{&front_groups, &back_groups};
-  const std::size_t groups = first_groups.starts.size() - 1;
   std::size_t low_common = 0;
-  std::size_t high_common = 0;
-  in_parallel(
-      worth_a_thread,
-      [&] { low_common = count_common(first_groups, second, range, 0, groups / 2); },
-      [&] { high_common = count_common(first_groups, second, range, groups / 2, groups); });
-  common = low_common + high_common;
+  Worker worker(size >= kParallel);
+  std::string failure = read_list(input, "first", first, 0, size);
+  if (!failure.empty() || size == 0) return failure;
+  worker.run([&] {
+    scratch.resize(size);
+    range = key_range(first.data(), size);
+    first_groups = group(first.data(), scratch.data(), size, range);
+    free = first_groups.values == first.data() ? scratch.data() : first.data();
+  });
+  for (std::size_t part = 0; part < second.size(); ++part) {
+    failure = read_list(input, "second", second[part], first_entry[part], size);
+    if (!failure.empty()) return failure;
+    worker.run([&, part] {
+      second_groups[part] =
+          group(second[part].data(), free + first_entry[part], second[part].size(), range);
+    });
+  }
+  worker.wait();
+  const std::size_t groups = first_groups.starts.size() - 1;
+  worker.run([&] { low_common = count_common(first_groups, second_groups, range, 0, groups / 2); });
+  common = count_common(first_groups, second_groups, range, groups / 2, groups);
+  worker.wait();
+  common += low_common;
   return {};
 }
 
