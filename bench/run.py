@@ -108,7 +108,7 @@ def comparisons(rounds, cpus):
         medians = time_commands(["matchcount", peer], path, rounds, 2, cpus)
         ours, theirs = medians["matchcount"], medians[peer]
         if peer == "cat":
-            ratio = f"+{(ours - theirs) * 1000:.2f} ms"
+            ratio = f"{(ours - theirs) * 1000:+.2f} ms"
         elif peer == "wc -w":
             ratio = f"{ours / theirs:.2f} x"
         else:

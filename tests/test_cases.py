@@ -113,6 +113,26 @@ class Cases(unittest.TestCase):
                 result = harness.run(body.rsplit(b" ", 1)[0] + b" q", via_file=via_file)
                 self.assertEqual(result.stderr, harness.E + b'line 1: entry 300000 of the second list: "q" is not an integer\n')
 
+    def test_long_lists_fail_at_the_right_entry(self):
+        # Long enough to be grouped while it is read; the second list is read in parts, so the
+        # entries around three quarters of it matter as much as its ends.
+        n = 100_000
+        first = [str(i % 5000).encode() for i in range(n)]
+        for entry in (1, 74_999, 75_000, 75_001, 100_000):
+            second = [b"7"] * n
+            second[entry - 1] = b"?"
+            with self.subTest(entry=entry):
+                result = harness.run(b" ".join([str(n).encode(), *first, *second]))
+                self.assertEqual((result.stdout, result.stderr, result.status),
+                                 (b"", E + f'line 1: entry {entry} of the second list: "?" is not '
+                                      f"an integer\n".encode(), 1))
+        for given in (0, 75_000, 99_999):
+            with self.subTest(given=given):
+                result = harness.run(b" ".join([str(n).encode(), *first, *[b"7"] * given]))
+                self.assertEqual((result.stdout, result.stderr, result.status),
+                                 (b"", E + f"input ended after {given} of 100000 entries of the "
+                                      f"second list\n".encode(), 1))
+
     def test_failed_write_is_an_error(self):
         with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
             result = harness.run(b"1 5 5 0", stdout=full)
