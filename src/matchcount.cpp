@@ -289,17 +289,20 @@ class Worker {
       if (jobs_.empty()) return;
       const std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
-      busy_ = true;
-      lock.unlock();
-      std::exception_ptr failed;
-      try {
-        job();
-      } catch (...) {
-        failed = std::current_exception();
+      // A job may rely on those before it, so once one has failed the rest are dropped.
+      if (!failed_) {
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+          job();
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        failed_ = failed;
       }
-      lock.lock();
-      busy_ = false;
-      if (!failed_) failed_ = failed;
       changed_.notify_all();
     }
   }

@@ -5,6 +5,9 @@ import concurrent.futures
 import os
 import random
 import re
+import resource
+import subprocess
+import sys
 import unittest
 
 import harness
@@ -113,6 +116,35 @@ class Robustness(unittest.TestCase):
                      b"65537 " + b"1 " * 65537 + b"1 " * 100):
             with self.subTest(data=data[:24]):
                 self.check(data)
+
+    @unittest.skipUnless(sys.platform == "linux" and len(harness.COMMAND) == 1,
+                         "limits the address space of a native Linux binary")
+    def test_tight_address_space(self):
+        # Somewhere in this range of limits the worker thread starts and then an allocation fails,
+        # on one thread or the other; the run must say so, and never crash or print a wrong count.
+        rng = random.Random(7)
+        n = 300_000
+        values = [rng.randrange(-10**7, 10**7) for _ in range(2 * n)]
+        data = harness.encode(n, *values, 0)
+        common = sum((collections.Counter(values[:n]) & collections.Counter(values[n:])).values())
+
+        def run_limited(kib):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+            done = subprocess.run(harness.COMMAND, input=data, capture_output=True,
+                                  preexec_fn=limit, timeout=harness.TIMEOUT)
+            return done.stdout, done.stderr, done.returncode
+
+        if run_limited(1 << 20) != (str(common).encode(), b"", 0):
+            self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
+        outcomes = set()
+        for kib in range(8 << 10, 24 << 10, 256):
+            with self.subTest(kib=kib):
+                outcome = run_limited(kib)
+                self.assertIn(outcome, ((str(common).encode(), b"", 0),
+                                        (b"", harness.E + b"out of memory\n", 1)))
+                outcomes.add(outcome[2])
+        self.assertEqual(outcomes, {0, 1}, "no limit in the range made an allocation fail")
 
     def test_every_whitespace_and_crlf(self):
         for space in (b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"\r\n", b" \t\n\v\f\r"):
