@@ -243,12 +243,13 @@ class Worker {
   Worker& operator=(const Worker&) = delete;
   Worker(Worker&&) = delete;
   Worker& operator=(Worker&&) = delete;
-  // Lets the jobs given so far finish first.
+  // Waits for the job that is running; those not yet started are no longer wanted.
   ~Worker() {
 #if MATCHCOUNT_THREADS
     if (!thread_.joinable()) return;
     {
       const std::lock_guard lock(mutex_);
+      jobs_.clear();
       stopping_ = true;
     }
     changed_.notify_all();
