@@ -628,8 +628,8 @@ std::string count_lists(Input& input, std::size_t& common) {
   }
   const auto size = static_cast<std::size_t>(length);
   // The worker groups each list as soon as it has been read, the second in two parts so that
-  // most of it is grouped while the rest is read; then the worker and this thread count half the
-  // groups each.
+  // most of it is grouped while the rest is read; then the worker and this thread share the
+  // tally.
   const std::size_t front = size - size / 4;
   List first(size);
   std::array<List, 2> second{List(front), List(size - front)};
@@ -659,9 +659,13 @@ std::string count_lists(Input& input, std::size_t& common) {
     });
   }
   worker.wait();
-  const std::size_t groups = first_groups.starts.size() - 1;
-  worker.run([&] { low_common = count_common(first_groups, second_groups, range, 0, groups / 2); });
-  common = count_common(first_groups, second_groups, range, groups / 2, groups);
+  // Each thread takes the groups of half the first list's entries: the range of keys need not
+  // fill the groups, so half the groups could hold most of the entries.
+  const std::vector<std::uint32_t>& starts = first_groups.starts;
+  const auto middle = static_cast<std::size_t>(
+      std::lower_bound(starts.begin(), starts.end(), starts.back() / 2) - starts.begin());
+  worker.run([&] { low_common = count_common(first_groups, second_groups, range, 0, middle); });
+  common = count_common(first_groups, second_groups, range, middle, starts.size() - 1);
   worker.wait();
   common += low_common;
   return {};
