@@ -1,5 +1,6 @@
 """The count reaches a reader that holds the pipe open, before the closing value is sent."""
 
+import collections
 import os
 import select
 import subprocess
@@ -60,6 +61,19 @@ class Interactive(unittest.TestCase):
                 session.send(b"\n\n")
                 self.assertTrue(session.running_after(0.3), "blank lines are not a closing value")
                 self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
+
+    def test_count_of_long_lists_arrives_before_the_closing_value(self):
+        # Long enough for the lists to be read in bulk and grouped on the worker thread.
+        n = 100_000
+        first = [i % 1000 for i in range(n)]
+        second = [i % 1500 for i in range(n)]
+        common = str(sum((collections.Counter(first) & collections.Counter(second)).values()))
+        common = common.encode()
+        session = Session()
+        session.send(harness.encode(n, *first, *second) + b"\n")
+        self.assertEqual(session.read(session.child.stdout, len(common)), common)
+        self.assertTrue(session.running_after(0.3), "ended without its closing value")
+        self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
 
     def test_bad_input_is_reported_without_waiting_for_more(self):
         for data, message in ((b"-3\n", b'the length: "-3" is negative'),
