@@ -424,15 +424,8 @@ class Input {
     }
     token_ = pos_;
     token_line_ = lines_;
+    if (next_many(&value, 1) == 1) return Read::number;
     const bool negative = *pos_ == '-';
-    char* digits = pos_ + static_cast<int>(negative || *pos_ == '+');
-    std::uint32_t short_magnitude = 0;
-    const std::size_t length = short_number(digits, short_magnitude);
-    if (length != 0 && digits + length != end_) {
-      pos_ = digits + length;
-      value = static_cast<std::int32_t>(negative ? 0 - short_magnitude : short_magnitude);
-      return Read::number;
-    }
     if (negative || *pos_ == '+') {
       ++pos_;
       if (pos_ == end_) refill();
