@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "matchcount.hpp"
+#include "run.hpp"
 
 namespace {
 

@@ -1,11 +1,8 @@
-#include <csignal>
-
-#include "matchcount.hpp"
+// The matchcount console program: counts the values two lists on standard input share.
+#include "platform/io.hpp"
+#include "run.hpp"
 
 int main() {
-#ifdef SIGPIPE
-  // A reader that has gone away is a failed write, reported like any other.
-  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-#endif
+  matchcount::platform::ignore_broken_pipe();
   return matchcount::run(0, 1, 2);
 }

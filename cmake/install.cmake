@@ -1,0 +1,56 @@
+# What `cmake --install` puts in place. On Windows: the program with its README and licence, to
+# unpack and run. Elsewhere: the program and its man page, and the library as a CMake package
+# (matchcount::matchcount) and a pkg-config module.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+if(WIN32)
+  install(TARGETS matchcount RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  return()
+endif()
+
+install(TARGETS matchcount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Man pages are installed compressed, as Debian keeps them.
+find_program(MATCHCOUNT_GZIP gzip)
+if(MATCHCOUNT_GZIP)
+  set(manual ${CMAKE_CURRENT_BINARY_DIR}/matchcount.1.gz)
+  add_custom_command(OUTPUT ${manual}
+                     COMMAND ${MATCHCOUNT_GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/matchcount.1
+                             > ${manual}
+                     DEPENDS man/matchcount.1 VERBATIM)
+  add_custom_target(matchcount_manual ALL DEPENDS ${manual})
+else()
+  set(manual man/matchcount.1)
+endif()
+install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/matchcount)
+install(TARGETS matchcount_library EXPORT matchcountTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/matchcount/matchcount.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/matchcount)
+install(EXPORT matchcountTargets NAMESPACE matchcount:: DESTINATION ${package_dir})
+configure_package_config_file(cmake/matchcountConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/matchcountConfig.cmake
+                              INSTALL_DESTINATION ${package_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/matchcountConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/matchcountConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/matchcountConfigVersion.cmake
+        DESTINATION ${package_dir})
+
+# The pkg-config module finds the prefix from where it lies, so that it holds wherever the tree
+# is installed or unpacked.
+file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+if(MATCHCOUNT_HAVE_THREADS)
+  set(MATCHCOUNT_PC_PRIVATE_LIBS "-pthread")
+endif()
+configure_file(cmake/matchcount.pc.in ${CMAKE_CURRENT_BINARY_DIR}/matchcount.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/matchcount.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,78 @@
+// The library's entry: the pairs two arrays share, on as many threads as pay.
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "grouping.hpp"
+#include "matchcount/matchcount.hpp"
+#include "parallel.hpp"
+#include "platform/memory.hpp"
+#include "platform/threads.hpp"
+#include "tally.hpp"
+
+namespace matchcount {
+namespace {
+
+using Values = std::span<const std::int32_t>;
+
+// Fewer entries than this a thread are not worth starting it for.
+constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
+
+Values slice(Values values, unsigned part, unsigned parts) {
+  const std::size_t begin = values.size() * part / parts;
+  return values.subspan(begin, values.size() * (part + 1) / parts - begin);
+}
+
+KeyRange range_in_parallel(Values values, unsigned parts) {
+  std::vector<KeyRange> ranges(parts);
+  in_parallel(parts, [&](unsigned part) { ranges[part] = key_range(slice(values, part, parts)); });
+  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], cover);
+}
+
+// A range that one table covers: count how often each key occurs in each list, and pair up.
+std::uint64_t count_ungrouped(Values first, Values second, const KeyRange range, unsigned parts) {
+  const std::size_t counters = std::size_t{range.span} + 2;
+  std::vector<std::uint64_t> counts(std::size_t{2} * parts * counters);
+  in_parallel(parts, [&](unsigned part) {
+    std::uint64_t* const own = counts.data() + std::size_t{2} * part * counters;
+    count_keys(slice(first, part, parts), range, own);
+    count_keys(slice(second, part, parts), range, own + counters);
+  });
+  for (unsigned part = 1; part < parts; ++part) {
+    const std::uint64_t* const own = counts.data() + std::size_t{2} * part * counters;
+    for (std::size_t i = 0; i < 2 * counters; ++i) counts[i] += own[i];
+  }
+  return pairs(counts.data(), counts.data() + counters, range);
+}
+
+std::uint64_t count_grouped(Values first, Values second, const KeyRange range, unsigned parts) {
+  platform::Block scratch(first.size() + second.size());
+  const Groups first_groups = group(first, scratch.data(), range, parts);
+  const Groups second_groups = group(second, scratch.data() + first.size(), range, parts);
+  const std::vector<std::size_t> cuts = balance(first_groups, parts);
+  std::vector<std::uint64_t> found(parts);
+  in_parallel(parts, [&](unsigned part) {
+    found[part] =
+        tally(first_groups, std::span(&second_groups, 1), range, cuts[part], cuts[part + 1]);
+  });
+  return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
+}
+
+}  // namespace
+
+std::uint64_t common(Values first, Values second, unsigned threads) {
+  if (first.empty() || second.empty()) return 0;
+  const std::size_t entries = first.size() + second.size();
+  const auto most = static_cast<unsigned>(
+      std::min<std::size_t>(platform::available_cpus(), entries / kEntriesPerThread));
+  const unsigned parts = std::clamp(threads, 1U, std::max(most, 1U));
+  const KeyRange range = range_in_parallel(first, parts);
+  if (range.group_bits() == 0) return count_ungrouped(first, second, range, parts);
+  return count_grouped(first, second, range, parts);
+}
+
+std::uint64_t common(Values first, Values second) {
+  return common(first, second, platform::available_cpus());
+}
+
+}  // namespace matchcount

@@ -1,0 +1,54 @@
+// The entries of one list, in storage that grows with what the input delivers.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/memory.hpp"
+
+namespace matchcount {
+
+// Holds up to its length in entries, and reserves room for them only as they arrive, so that a
+// length the input never backs costs little.
+class List {
+ public:
+  explicit List(std::size_t length) : length_(length) {}
+
+  [[nodiscard]] std::int32_t* data() const { return storage_.data(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t length() const { return length_; }
+  [[nodiscard]] std::span<const std::int32_t> entries() const { return {data(), size_}; }
+
+  void push_back(std::int32_t value) {
+    room();
+    storage_.data()[size_++] = value;
+  }
+
+  // Room for more entries after the last, growing the storage if it is full; entries written
+  // there belong to the list once added() is told how many.
+  std::size_t room() {
+    if (size_ == capacity_) grow();
+    return capacity_ - size_;
+  }
+  [[nodiscard]] std::int32_t* end() const { return storage_.data() + size_; }
+  void added(std::size_t count) { size_ += count; }
+
+ private:
+  // Entries reserved before any is read: 2 MiB, one huge page, so that a long list starts in a
+  // huge page.
+  static constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
+
+  void grow() {
+    capacity_ = std::min(length_, std::max(kFirstReserve, 2 * capacity_));
+    storage_.resize(capacity_);
+  }
+
+  platform::Block storage_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t length_;
+};
+
+}  // namespace matchcount

@@ -1,0 +1,13 @@
+// Runs the parts of a task at once, one thread a part.
+#pragma once
+
+#include <functional>
+
+namespace matchcount {
+
+// Runs task(0) to task(parts - 1), each on a thread of its own and part 0 on the calling thread,
+// and returns when all are done. A part whose thread cannot be started runs on the calling
+// thread. Throws what the first part to fail threw.
+void in_parallel(unsigned parts, const std::function<void(unsigned part)>& task);
+
+}  // namespace matchcount

@@ -1,0 +1,30 @@
+// Memory for long arrays of entries, grown in place where the system can.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace matchcount::platform {
+
+// A block of entries that keeps what it holds when it grows, and throws std::bad_alloc when the
+// system refuses it. Its entries start undefined.
+class Block {
+ public:
+  Block() = default;
+  explicit Block(std::size_t entries) { resize(entries); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block(Block&&) = delete;
+  Block& operator=(Block&&) = delete;
+  ~Block();
+
+  [[nodiscard]] std::int32_t* data() const { return static_cast<std::int32_t*>(data_); }
+
+  void resize(std::size_t entries);
+
+ private:
+  void* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace matchcount::platform

@@ -1,0 +1,116 @@
+// The whole run of the console program, from the first byte read to the exit status.
+#include "run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "grouping.hpp"
+#include "list.hpp"
+#include "messages.hpp"
+#include "platform/io.hpp"
+#include "platform/memory.hpp"
+#include "reader.hpp"
+#include "tally.hpp"
+#include "worker.hpp"
+
+namespace matchcount {
+namespace {
+
+// Lists shorter than this are counted on the reading thread alone.
+constexpr std::size_t kParallel = std::size_t{1} << 16;
+
+// Reads the entries of the named list, numbered from first_entry in a list of total entries;
+// returns why it could not, or an empty string.
+std::string read_list(Reader& reader, const char* name, List& list, std::size_t first_entry,
+                      std::size_t total) {
+  while (list.size() < list.length()) {
+    const std::size_t room = std::min(list.room(), list.length() - list.size());
+    list.added(reader.next_many(list.end(), room));
+    if (list.size() == list.length()) break;
+    // Whatever stopped next_many, one token at a time.
+    const std::size_t index = first_entry + list.size();
+    std::int32_t value = 0;
+    const Read result = reader.next(value);
+    if (result == Read::ended) return ended_in_list(index, total, name);
+    if (result != Read::number) return bad_token(reader, result, entry(index + 1, name));
+    list.push_back(value);
+  }
+  return {};
+}
+
+// Reads the length and both lists and counts their pairs into common; returns why it could
+// not, or an empty string.
+std::string count_lists(Reader& reader, std::uint64_t& common) {
+  std::int32_t length = 0;
+  const Read result = reader.next(length);
+  if (result == Read::ended) return ended_before_length();
+  if (result != Read::number) return bad_token(reader, result, "the length");
+  if (length < 0) return negative_length(reader);
+  const auto size = static_cast<std::size_t>(length);
+  // The worker groups each list as soon as it has been read, the second in two parts so that
+  // most of it is grouped while the rest is read; then the worker and this thread share the
+  // tally.
+  const std::size_t front = size - size / 4;
+  List first(size);
+  std::array<List, 2> second{List(front), List(size - front)};
+  const std::array<std::size_t, 2> first_entry{0, front};
+  platform::Block scratch;
+  KeyRange range;
+  Groups first_groups;
+  std::array<Groups, 2> second_groups;
+  std::uint64_t low_common = 0;
+  Worker worker(size >= kParallel);
+  std::string failure = read_list(reader, "first", first, 0, size);
+  if (!failure.empty() || size == 0) return failure;
+  worker.run([&] {
+    scratch.resize(size);
+    range = key_range(first.entries());
+    first_groups = group(first.entries(), scratch.data(), range);
+  });
+  for (std::size_t part = 0; part < second.size(); ++part) {
+    failure = read_list(reader, "second", second[part], first_entry[part], size);
+    if (!failure.empty()) return failure;
+    // The first list's own storage is free once it has been grouped into the scratch.
+    worker.run([&, part] {
+      second_groups[part] = group(second[part].entries(), first.data() + first_entry[part], range);
+    });
+  }
+  worker.wait();
+  const std::vector<std::size_t> cuts = balance(first_groups, 2);
+  worker.run([&] { low_common = tally(first_groups, second_groups, range, cuts[0], cuts[1]); });
+  common = tally(first_groups, second_groups, range, cuts[1], cuts[2]);
+  worker.wait();
+  common += low_common;
+  return {};
+}
+
+}  // namespace
+
+int run(int input_fd, int output_fd, int error_fd) {
+  std::string failure;
+  try {
+    Reader reader([input_fd](char* into, std::size_t size) {
+      return platform::read_some(input_fd, into, size);
+    });
+    std::uint64_t common = 0;
+    failure = count_lists(reader, common);
+    if (failure.empty()) {
+      const int error = platform::write_all(output_fd, std::to_string(common));
+      if (error == 0) {
+        std::int32_t closing = 0;
+        reader.next(closing);  // waits for the user's answer; whatever it is, the run is over
+        return 0;
+      }
+      failure = write_error(error);
+    }
+  } catch (const std::bad_alloc&) {
+    failure = out_of_memory();
+  }
+  platform::write_all(error_fd, "matchcount: " + failure + "\n");
+  return 1;
+}
+
+}  // namespace matchcount

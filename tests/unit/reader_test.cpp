@@ -1,0 +1,197 @@
+// The number reader on byte strings, delivered whole and split at every offset.
+#include "reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace matchcount {
+namespace {
+
+using namespace std::string_literals;
+
+// Delivers its chunks one read at a time, then the end; a chunk of "\x01fail" fails with EIO.
+struct Chunks {
+  std::vector<std::string> chunks;
+  std::size_t next = 0;
+  std::size_t offset = 0;
+  int reads = 0;
+
+  long operator()(char* into, std::size_t size) {
+    ++reads;
+    while (next < chunks.size() && chunks[next].empty()) ++next;  // 0 would mean the end
+    if (next == chunks.size()) return 0;
+    if (chunks[next] ==
+        "\x01"
+        "fail") {
+      return -EIO;
+    }
+    const std::size_t n = std::min(size, chunks[next].size() - offset);
+    std::memcpy(into, chunks[next].data() + offset, n);
+    offset += n;
+    if (offset == chunks[next].size()) {
+      ++next;
+      offset = 0;
+    }
+    return static_cast<long>(n);
+  }
+};
+
+// What reading to the first token that is not a number gives.
+struct Outcome {
+  std::vector<std::int32_t> values;
+  Read stop = Read::ended;
+  std::string token;  // the bad token, as a message would quote it before cutting
+  std::uint64_t line = 0;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  out << "{";
+  for (const std::int32_t value : outcome.values) out << value << " ";
+  return out << "stop " << static_cast<int>(outcome.stop) << " \"" << outcome.token << "\" line "
+             << outcome.line << "}";
+}
+
+// Reads with next_many where it can, as the program does, or with next() alone.
+Outcome read_all(Reader& reader, bool many) {
+  Outcome outcome;
+  for (;;) {
+    if (many) {
+      std::int32_t some[3];
+      outcome.values.insert(outcome.values.end(), some, some + reader.next_many(some, 3));
+    }
+    std::int32_t value = 0;
+    const Read result = reader.next(value);
+    if (result == Read::number) {
+      outcome.values.push_back(value);
+      continue;
+    }
+    outcome.stop = result;
+    if (result == Read::not_integer || result == Read::out_of_range) {
+      outcome.token = reader.token(result == Read::out_of_range).substr(0, kShown);
+      outcome.line = reader.token_line();
+    }
+    return outcome;
+  }
+}
+
+struct Case {
+  std::string input;
+  Outcome expected;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"", {{}, Read::ended, "", 0}},
+      {" \t\n\v\f\r ", {{}, Read::ended, "", 0}},
+      {"1 -2 +3 007 -0 +0", {{1, -2, 3, 7, 0, 0}, Read::ended, "", 0}},
+      {"1\t2\n3\v4\f5\r6\r\n7 ", {{1, 2, 3, 4, 5, 6, 7}, Read::ended, "", 0}},
+      {"12345678 123456789 1234567890 -1234567890",
+       {{12345678, 123456789, 1234567890, -1234567890}, Read::ended, "", 0}},
+      {"2147483647 -2147483648 +2147483647",
+       {{INT32_MAX, INT32_MIN, INT32_MAX}, Read::ended, "", 0}},
+      {"000000000000000000000000000005 -0000000000002147483648",
+       {{5, INT32_MIN}, Read::ended, "", 0}},
+      {"1-2+3", {{1, -2, 3}, Read::ended, "", 0}},
+      {"2147483648", {{}, Read::out_of_range, "2147483648", 1}},
+      {"7 -2147483649 8", {{7}, Read::out_of_range, "-2147483649", 1}},
+      {"+99999999999999999999x", {{}, Read::out_of_range, "+99999999999999999999", 1}},
+      {"0x12", {{0}, Read::not_integer, "x12", 1}},
+      {"3.5", {{3}, Read::not_integer, ".5", 1}},
+      {"1,2", {{1}, Read::not_integer, ",2", 1}},
+      {"+-5", {{}, Read::not_integer, "+-5", 1}},
+      {"5 - 6", {{5}, Read::not_integer, "-", 1}},
+      {"5 +", {{5}, Read::not_integer, "+", 1}},
+      {"1\n2\r\n\n  abc def", {{1, 2}, Read::not_integer, "abc", 4}},
+      {"1 \0 2"s, {{1}, Read::not_integer, "\0"s, 1}},
+      {"\xff\xfe", {{}, Read::not_integer, "\xff\xfe", 1}},
+      {"1 " + std::string(50, 'y'), {{1}, Read::not_integer, std::string(40, 'y'), 1}},
+      {"\n\n" + std::string(50, '9'), {{}, Read::out_of_range, std::string(40, '9'), 3}},
+  };
+  return table;
+}
+
+TEST(Reader, ReadsEachCaseWhole) {
+  for (const Case& c : cases()) {
+    for (const bool many : {false, true}) {
+      Reader reader(Chunks{{c.input}});
+      EXPECT_EQ(read_all(reader, many), c.expected) << '"' << c.input << "\" many=" << many;
+    }
+  }
+}
+
+TEST(Reader, ReadsEachCaseSplitAcrossRefillsAtEveryOffset) {
+  for (const Case& c : cases()) {
+    for (std::size_t at = 0; at <= c.input.size(); ++at) {
+      for (const bool many : {false, true}) {
+        Reader reader(Chunks{{c.input.substr(0, at), c.input.substr(at)}});
+        EXPECT_EQ(read_all(reader, many), c.expected)
+            << '"' << c.input << "\" split at " << at << " many=" << many;
+      }
+    }
+  }
+}
+
+TEST(Reader, ReadsEachCaseAByteAtATime) {
+  for (const Case& c : cases()) {
+    Chunks bytes;
+    for (const char byte : c.input) bytes.chunks.emplace_back(1, byte);
+    Reader reader(bytes);
+    EXPECT_EQ(read_all(reader, true), c.expected) << '"' << c.input << '"';
+  }
+}
+
+TEST(Reader, NeverAsksForMoreThanTheTokenItReads) {
+  // Once a token ends inside what has arrived, the reader must not wait for more.
+  int reads = 0;
+  Reader reader([&, chunks = Chunks{{"12 34 ",
+                                     "\x01"
+                                     "fail"}}](char* into, std::size_t size) mutable {
+    reads = chunks.reads + 1;
+    return chunks(into, size);
+  });
+  std::int32_t value = 0;
+  ASSERT_EQ(reader.next(value), Read::number);
+  EXPECT_EQ(value, 12);
+  ASSERT_EQ(reader.next(value), Read::number);
+  EXPECT_EQ(value, 34);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(Reader, ReportsAFailedRead) {
+  Reader reader(Chunks{{"5 6",
+                        "\x01"
+                        "fail"}});
+  std::int32_t value = 0;
+  ASSERT_EQ(reader.next(value), Read::number);
+  EXPECT_EQ(reader.next(value), Read::failed);
+  EXPECT_EQ(reader.error(), EIO);
+}
+
+TEST(Reader, ShowsTheStartOfATokenLongerThanItsBuffer) {
+  const std::string digits = "7" + std::string(300'000, '1');
+  for (const std::size_t chunk : {std::size_t{1000}, std::size_t{65'536}, digits.size()}) {
+    Chunks chunks;
+    for (std::size_t at = 0; at < digits.size(); at += chunk) {
+      chunks.chunks.push_back(digits.substr(at, chunk));
+    }
+    Reader reader(chunks);
+    std::int32_t value = 0;
+    ASSERT_EQ(reader.next(value), Read::out_of_range);
+    EXPECT_EQ(reader.token(true).substr(0, kShown), digits.substr(0, kShown));
+  }
+  Reader reader(Chunks{{"1 ", std::string(200'000, 'z'), " 2"}});
+  std::int32_t value = 0;
+  ASSERT_EQ(reader.next(value), Read::number);
+  ASSERT_EQ(reader.next(value), Read::not_integer);
+  EXPECT_EQ(reader.token(false).substr(0, kShown), std::string(kShown, 'z'));
+}
+
+}  // namespace
+}  // namespace matchcount
