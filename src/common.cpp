@@ -46,9 +46,13 @@ std::uint64_t count_ungrouped(Values first, Values second, const KeyRange range,
 }
 
 std::uint64_t count_grouped(Values first, Values second, const KeyRange range, unsigned parts) {
-  platform::Block scratch(first.size() + second.size());
-  const Groups first_groups = group(first, scratch.data(), range, parts);
-  const Groups second_groups = group(second, scratch.data() + first.size(), range, parts);
+  // Room for both lists and for every stream's part-filled last chunk.
+  const std::size_t streams = range.groups() * parts;
+  Pool pool(Pool::chunk_for(first.size() + second.size(), 2 * streams));
+  platform::Block storage(first.size() + second.size() + (2 * streams + 1) * pool.chunk());
+  pool.add(storage.data(), first.size() + second.size() + (2 * streams + 1) * pool.chunk());
+  const Groups first_groups = group(first, range, pool, parts);
+  const Groups second_groups = group(second, range, pool, parts);
   const std::vector<std::size_t> cuts = balance(first_groups, parts);
   std::vector<std::uint64_t> found(parts);
   in_parallel(parts, [&](unsigned part) {

@@ -5,8 +5,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "platform/memory.hpp"
+#include "platform/threads.hpp"
 
 namespace matchcount {
 
@@ -41,28 +45,55 @@ KeyRange key_range(std::span<const std::int32_t> values);
 // The range that covers both.
 KeyRange cover(KeyRange one, KeyRange other);
 
-// Values in order of their groups.
-struct Groups {
-  const std::int32_t* values = nullptr;
-  std::vector<std::size_t> starts;  // group g is values[starts[g]] up to values[starts[g + 1]]
+// Storage for groups, handed out in chunks: from regions it is given and, once those run out,
+// from blocks of its own. Safe to take from on several threads at once.
+class Pool {
+ public:
+  // Chunks of `chunk` entries, a multiple of a cache line's 16.
+  explicit Pool(std::size_t chunk) : chunk_(chunk) {}
 
-  [[nodiscard]] std::size_t size() const { return starts.back(); }
-  [[nodiscard]] std::span<const std::int32_t> group(std::size_t g) const {
-    return {values + starts[g], values + starts[g + 1]};
-  }
+  [[nodiscard]] std::size_t chunk() const { return chunk_; }
+
+  // A chunk size for spreading entries over streams, a stream for each group and part: about an
+  // eighth of what each stream gets, so that the part-filled last chunks waste little, but from
+  // one cache line to 16 KiB.
+  static std::size_t chunk_for(std::size_t entries, std::size_t streams);
+
+  // Hands out the entries of region, which must outlive the chunks taken from it.
+  void add(std::int32_t* region, std::size_t entries);
+
+  // A chunk of chunk() entries, aligned to a cache line.
+  std::int32_t* take();
+
+ private:
+  std::size_t chunk_;
+  platform::Mutex mutex_;
+  std::int32_t* next_ = nullptr;
+  std::int32_t* end_ = nullptr;
+  std::vector<std::unique_ptr<platform::Block>> blocks_;
 };
 
-// Adds to sizes[g] how many of the values with keys in range fall in group g.
-void count_groups(std::span<const std::int32_t> values, KeyRange range, std::size_t* sizes);
+// The values of one group, in pieces.
+struct Group {
+  std::vector<std::span<const std::int32_t>> pieces;
+  std::size_t size = 0;
 
-// Writes each value with a key in range to into[places[g]], for its group g, and advances
-// places[g]; values out of range are dropped.
-void scatter(std::span<const std::int32_t> values, KeyRange range, std::int32_t* into,
-             std::size_t* places);
+  void append(const Group& other);
+};
 
-// Groups the values whose keys lie in range into `into`, stably, on `parts` threads, and drops
-// the rest: those cannot pair with anything in the first list. `into` has room for all values.
-Groups group(std::span<const std::int32_t> values, std::int32_t* into, KeyRange range,
-             unsigned parts = 1);
+// Values by group, as many groups as the range has.
+using Groups = std::vector<Group>;
+
+// How many entries all groups hold.
+std::size_t entries(const Groups& groups);
+
+// Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
+// and drops the rest: those cannot pair with anything in the first list.
+Groups group(std::span<const std::int32_t> values, KeyRange range, Pool& pool, unsigned parts = 1);
+
+// The same for values that fit in cache, into `into`, which it resizes, and with each group in
+// one piece.
+Groups group_in_cache(std::span<const std::span<const std::int32_t>> parts, KeyRange range,
+                      std::vector<std::int32_t>& into);
 
 }  // namespace matchcount

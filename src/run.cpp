@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ std::string count_lists(Reader& reader, std::uint64_t& common) {
   std::array<List, 2> second{List(front), List(size - front)};
   const std::array<std::size_t, 2> first_entry{0, front};
   platform::Block scratch;
+  std::unique_ptr<Pool> pool;
   KeyRange range;
   Groups first_groups;
   std::array<Groups, 2> second_groups;
@@ -66,17 +68,19 @@ std::string count_lists(Reader& reader, std::uint64_t& common) {
   std::string failure = read_list(reader, "first", first, 0, size);
   if (!failure.empty() || size == 0) return failure;
   worker.run([&] {
-    scratch.resize(size);
     range = key_range(first.entries());
-    first_groups = group(first.entries(), scratch.data(), range);
+    pool = std::make_unique<Pool>(Pool::chunk_for(size, range.groups()));
+    const std::size_t room = size + (range.groups() + 1) * pool->chunk();
+    scratch.resize(room);
+    pool->add(scratch.data(), room);
+    first_groups = group(first.entries(), range, *pool);
+    // The first list's own storage is free once it has been grouped.
+    pool->add(first.data(), size);
   });
   for (std::size_t part = 0; part < second.size(); ++part) {
     failure = read_list(reader, "second", second[part], first_entry[part], size);
     if (!failure.empty()) return failure;
-    // The first list's own storage is free once it has been grouped into the scratch.
-    worker.run([&, part] {
-      second_groups[part] = group(second[part].entries(), first.data() + first_entry[part], range);
-    });
+    worker.run([&, part] { second_groups[part] = group(second[part].entries(), range, *pool); });
   }
   worker.wait();
   const std::vector<std::size_t> cuts = balance(first_groups, 2);

@@ -138,7 +138,7 @@ class Robustness(unittest.TestCase):
         if run_limited(1 << 20) != (str(common).encode(), b"", 0):
             self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
         outcomes = set()
-        for kib in range(8 << 10, 24 << 10, 256):
+        for kib in range(8 << 10, 32 << 10, 256):
             with self.subTest(kib=kib):
                 outcome = run_limited(kib)
                 self.assertIn(outcome, ((str(common).encode(), b"", 0),
