@@ -10,10 +10,11 @@
 
 #include "parallel.hpp"
 #include "platform/cache.hpp"
+#include "platform/vector.hpp"
 
 namespace matchcount {
 
-KeyRange key_range(std::span<const std::int32_t> values) {
+MATCHCOUNT_VECTOR_CLONES KeyRange key_range(std::span<const std::int32_t> values) {
   const KeyRange whole;
   std::uint32_t low = UINT32_MAX;
   std::uint32_t high = 0;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/vector.hpp"
+
 namespace matchcount {
 namespace {
 
@@ -45,6 +47,37 @@ std::uint64_t pair_up(std::span<const Values> first, std::span<const Values> sec
   return common;
 }
 
+// The sum over both tables of the smaller count of each key.
+MATCHCOUNT_VECTOR_CLONES std::uint64_t smaller_counts(const std::uint16_t* firsts,
+                                                      const std::uint16_t* seconds,
+                                                      std::size_t size) {
+  std::uint64_t common = 0;
+  for (std::size_t key = 0; key < size; ++key) common += std::min(firsts[key], seconds[key]);
+  return common;
+}
+
+// For groups that fill much of the table: counts both lists, each in a table of its own, and
+// adds up the smaller count of each key; no loop then waits on a counter it has just changed.
+// Every count must fit in 16 bits.
+std::uint64_t pair_dense(std::span<const Values> first, std::span<const Values> second,
+                         std::vector<std::uint16_t>& firsts, std::vector<std::uint16_t>& seconds,
+                         const KeyRange range) {
+  const std::uint32_t mask = (std::uint32_t{1} << kCountBits) - 1;
+  for (auto* counts : {&firsts, &seconds}) {
+    if (counts->empty()) counts->resize(std::size_t{1} << kCountBits);
+  }
+  for (const Values piece : first) {
+    for (const std::int32_t value : piece) ++firsts[range.key(value) & mask];
+  }
+  for (const Values piece : second) {
+    for (const std::int32_t value : piece) ++seconds[range.key(value) & mask];
+  }
+  const std::uint64_t common = smaller_counts(firsts.data(), seconds.data(), firsts.size());
+  std::fill(firsts.begin(), firsts.end(), std::uint16_t{0});
+  std::fill(seconds.begin(), seconds.end(), std::uint16_t{0});
+  return common;
+}
+
 // One thread's tables and scratch space, reused from group to group.
 class Tally {
  public:
@@ -57,6 +90,12 @@ class Tally {
           first.begin(), first.end(), std::size_t{0},
           [](std::size_t sum, Values piece) { return sum + piece.size(); });
       if (size <= std::numeric_limits<std::uint16_t>::max()) {
+        const std::size_t second_size = std::accumulate(
+            second.begin(), second.end(), std::size_t{0},
+            [](std::size_t sum, Values piece) { return sum + piece.size(); });
+        if (size > narrow_.size() / 8 && second_size <= std::numeric_limits<std::uint16_t>::max()) {
+          return pair_dense(first, second, narrow_, narrow_seconds_, range);
+        }
         return pair_up(first, second, narrow_, range);
       }
       if (size <= std::numeric_limits<std::uint32_t>::max()) {
@@ -91,6 +130,7 @@ class Tally {
   };
   std::array<Level, 2> levels_;
   std::vector<std::uint16_t> narrow_;
+  std::vector<std::uint16_t> narrow_seconds_;
   std::vector<std::uint32_t> wide_;
   std::vector<std::uint64_t> widest_;
 };
