@@ -3,10 +3,10 @@
 #include <numeric>
 #include <vector>
 
+#include "counting.hpp"
 #include "grouping.hpp"
 #include "matchcount/matchcount.hpp"
 #include "parallel.hpp"
-#include "platform/memory.hpp"
 #include "platform/threads.hpp"
 #include "tally.hpp"
 
@@ -21,12 +21,6 @@ constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
 Values slice(Values values, unsigned part, unsigned parts) {
   const std::size_t begin = values.size() * part / parts;
   return values.subspan(begin, values.size() * (part + 1) / parts - begin);
-}
-
-KeyRange range_in_parallel(Values values, unsigned parts) {
-  std::vector<KeyRange> ranges(parts);
-  in_parallel(parts, [&](unsigned part) { ranges[part] = key_range(slice(values, part, parts)); });
-  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], cover);
 }
 
 // A range that one table covers: count how often each key occurs in each list, and pair up.
@@ -46,19 +40,12 @@ std::uint64_t count_ungrouped(Values first, Values second, const KeyRange range,
 }
 
 std::uint64_t count_grouped(Values first, Values second, const KeyRange range, unsigned parts) {
-  // Room for both lists and for every stream's part-filled last chunk.
-  const std::size_t streams = range.groups() * parts;
-  Pool pool(Pool::chunk_for(first.size() + second.size(), 2 * streams));
-  platform::Block storage(first.size() + second.size() + (2 * streams + 1) * pool.chunk());
-  pool.add(storage.data(), first.size() + second.size() + (2 * streams + 1) * pool.chunk());
-  const Groups first_groups = group(first, range, pool, parts);
-  const Groups second_groups = group(second, range, pool, parts);
-  const std::vector<std::size_t> cuts = balance(first_groups, parts);
+  Counting counting(first, range, parts);
+  counting.reserve(second.size(), parts);
+  counting.add_second(second, parts);
+  const std::vector<std::size_t> cuts = counting.balance(parts);
   std::vector<std::uint64_t> found(parts);
-  in_parallel(parts, [&](unsigned part) {
-    found[part] =
-        tally(first_groups, std::span(&second_groups, 1), range, cuts[part], cuts[part + 1]);
-  });
+  in_parallel(parts, [&](unsigned part) { found[part] = counting.tally(cuts[part], cuts[part + 1]); });
   return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
 }
 
@@ -70,7 +57,7 @@ std::uint64_t common(Values first, Values second, unsigned threads) {
   const auto most = static_cast<unsigned>(
       std::min<std::size_t>(platform::available_cpus(), entries / kEntriesPerThread));
   const unsigned parts = std::clamp(threads, 1U, std::max(most, 1U));
-  const KeyRange range = range_in_parallel(first, parts);
+  const KeyRange range = key_range(first, parts);
   if (range.group_bits() == 0) return count_ungrouped(first, second, range, parts);
   return count_grouped(first, second, range, parts);
 }

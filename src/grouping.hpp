@@ -20,6 +20,9 @@ constexpr int kCountBits = 15;
 // The most bits one grouping pass tells groups apart by. A scatter to 1024 output streams costs
 // about as much per value as one to 16.
 constexpr int kGroupBits = 10;
+// Groups whose keys span at most this many bits keep each value as its key within the group, in
+// 16 bits; wider ones keep the value itself.
+constexpr int kNarrowBits = 16;
 
 // A value's key is its offset from the smallest value of the first list, in the order of the
 // values; keys past span cannot pair with anything there.
@@ -38,62 +41,77 @@ struct KeyRange {
   // A key's group is key >> group_shift().
   [[nodiscard]] int group_shift() const { return bits() - group_bits(); }
   [[nodiscard]] std::size_t groups() const { return std::size_t{1} << group_bits(); }
+  // Whether groups keep 16-bit keys rather than values.
+  [[nodiscard]] bool narrow() const { return group_shift() <= kNarrowBits; }
+  // The range of the keys of group g, which holds some, as a range of its own.
+  [[nodiscard]] KeyRange within(std::size_t g) const {
+    const auto base = static_cast<std::uint32_t>(g << group_shift());
+    const std::uint32_t last = (std::uint32_t{1} << group_shift()) - 1;
+    return {low + base, std::min(span - base, last)};
+  }
 };
 
-// The range of the keys of these values, the smallest at key 0.
-KeyRange key_range(std::span<const std::int32_t> values);
-// The range that covers both.
-KeyRange cover(KeyRange one, KeyRange other);
+// The range of the keys of these values, the smallest at key 0, worked out on `parts` threads.
+KeyRange key_range(std::span<const std::int32_t> values, unsigned parts = 1);
 
-// Storage for groups, handed out in chunks: from regions it is given and, once those run out,
-// from blocks of its own. Safe to take from on several threads at once.
+// Storage for groups, handed out in chunks: from regions it is given and from blocks it maps for
+// itself. Safe to take from on several threads at once.
 class Pool {
  public:
-  // Chunks of `chunk` entries, a multiple of a cache line's 16.
+  // Chunks of `chunk` bytes, a multiple of a cache line.
   explicit Pool(std::size_t chunk) : chunk_(chunk) {}
 
   [[nodiscard]] std::size_t chunk() const { return chunk_; }
 
-  // A chunk size for spreading entries over streams, a stream for each group and part: about an
+  // A chunk size for spreading bytes over streams, a stream for each group and part: about an
   // eighth of what each stream gets, so that the part-filled last chunks waste little, but from
   // one cache line to 16 KiB.
-  static std::size_t chunk_for(std::size_t entries, std::size_t streams);
+  static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
-  // Hands out the entries of region, which must outlive the chunks taken from it.
-  void add(std::int32_t* region, std::size_t entries);
+  // Hands out region next, which must outlive the chunks taken from it.
+  void add(void* region, std::size_t bytes);
+  // Maps a block of at least bytes, and hands it out next.
+  void reserve(std::size_t bytes);
 
-  // A chunk of chunk() entries, aligned to a cache line.
-  std::int32_t* take();
+  // A chunk of chunk() bytes, aligned to a cache line.
+  std::byte* take();
 
  private:
+  void use(std::byte* region, std::size_t bytes);
+
   std::size_t chunk_;
   platform::Mutex mutex_;
-  std::int32_t* next_ = nullptr;
-  std::int32_t* end_ = nullptr;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
   std::vector<std::unique_ptr<platform::Block>> blocks_;
 };
 
-// The values of one group, in pieces.
+// The entries of one group, in pieces. An entry is a 16-bit key within the group, or a value.
+template <class T>
 struct Group {
-  std::vector<std::span<const std::int32_t>> pieces;
+  using Entry = T;
+  std::vector<std::span<const Entry>> pieces;
   std::size_t size = 0;
 
-  void append(const Group& other);
+  void append(const Group& other) {
+    pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
+    size += other.size;
+  }
 };
 
-// Values by group, as many groups as the range has.
-using Groups = std::vector<Group>;
-
-// How many entries all groups hold.
-std::size_t entries(const Groups& groups);
+// Entries by group, as many groups as the range has.
+template <class Entry>
+using Groups = std::vector<Group<Entry>>;
 
 // Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
-// and drops the rest: those cannot pair with anything in the first list.
-Groups group(std::span<const std::int32_t> values, KeyRange range, Pool& pool, unsigned parts = 1);
+// and drops the rest: those cannot pair with anything in the first list. Entry is std::uint16_t
+// for a narrow range, and std::int32_t otherwise.
+template <class Entry>
+Groups<Entry> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
+                    unsigned parts);
 
-// The same for values that fit in cache, into `into`, which it resizes, and with each group in
-// one piece.
-Groups group_in_cache(std::span<const std::span<const std::int32_t>> parts, KeyRange range,
-                      std::vector<std::int32_t>& into);
+// The same for values that fit in cache, into `into`, which it resizes, each group in one piece.
+Groups<std::int32_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
+                                    KeyRange range, std::vector<std::int32_t>& into);
 
 }  // namespace matchcount

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "counting.hpp"
 #include "grouping.hpp"
 #include "list.hpp"
 #include "messages.hpp"
 #include "platform/io.hpp"
-#include "platform/memory.hpp"
 #include "reader.hpp"
-#include "tally.hpp"
 #include "worker.hpp"
 
 namespace matchcount {
@@ -58,34 +57,25 @@ std::string count_lists(Reader& reader, std::uint64_t& common) {
   List first(size);
   std::array<List, 2> second{List(front), List(size - front)};
   const std::array<std::size_t, 2> first_entry{0, front};
-  platform::Block scratch;
-  std::unique_ptr<Pool> pool;
-  KeyRange range;
-  Groups first_groups;
-  std::array<Groups, 2> second_groups;
+  std::unique_ptr<Counting> counting;
   std::uint64_t low_common = 0;
   Worker worker(size >= kParallel);
   std::string failure = read_list(reader, "first", first, 0, size);
   if (!failure.empty() || size == 0) return failure;
   worker.run([&] {
-    range = key_range(first.entries());
-    pool = std::make_unique<Pool>(Pool::chunk_for(size, range.groups()));
-    const std::size_t room = size + (range.groups() + 1) * pool->chunk();
-    scratch.resize(room);
-    pool->add(scratch.data(), room);
-    first_groups = group(first.entries(), range, *pool);
+    counting = std::make_unique<Counting>(first.entries(), key_range(first.entries()), 1);
     // The first list's own storage is free once it has been grouped.
-    pool->add(first.data(), size);
+    counting->give(first.data(), size * sizeof(std::int32_t));
   });
   for (std::size_t part = 0; part < second.size(); ++part) {
     failure = read_list(reader, "second", second[part], first_entry[part], size);
     if (!failure.empty()) return failure;
-    worker.run([&, part] { second_groups[part] = group(second[part].entries(), range, *pool); });
+    worker.run([&, part] { counting->add_second(second[part].entries(), 1); });
   }
   worker.wait();
-  const std::vector<std::size_t> cuts = balance(first_groups, 2);
-  worker.run([&] { low_common = tally(first_groups, second_groups, range, cuts[0], cuts[1]); });
-  common = tally(first_groups, second_groups, range, cuts[1], cuts[2]);
+  const std::vector<std::size_t> cuts = counting->balance(2);
+  worker.run([&] { low_common = counting->tally(cuts[0], cuts[1]); });
+  common = counting->tally(cuts[1], cuts[2]);
   worker.wait();
   common += low_common;
   return {};

@@ -11,25 +11,37 @@
 namespace matchcount {
 namespace {
 
-using Values = std::span<const std::int32_t>;
+template <class Entry>
+using Pieces = std::span<const std::span<const Entry>>;
 
-// Counts, in a table indexed by the low bits of the keys, the entries of the first list, and
-// then pairs each entry of the second with one left unpaired.
-template <class Counter>
-std::uint64_t pair_up(std::span<const Values> first, std::span<const Values> second,
-                      std::vector<Counter>& table, const KeyRange range) {
-  if (table.empty()) table.resize(std::size_t{1} << kCountBits);
-  Counter* const unpaired = table.data();
-  const std::uint32_t mask = (std::uint32_t{1} << kCountBits) - 1;
-  std::size_t size = 0;
-  for (const Values piece : first) {
-    for (const std::int32_t value : piece) ++unpaired[range.key(value) & mask];
-    size += piece.size();
+// A group's entry as an index into its table: a 16-bit entry is its key within the group
+// already; a value is turned into one.
+struct Index {
+  KeyRange range;
+  std::uint32_t operator()(std::uint16_t key) const { return key; }
+  std::uint32_t operator()(std::int32_t value) const { return range.key(value); }
+};
+
+template <class Entry>
+std::size_t size_of(Pieces<Entry> pieces) {
+  return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                         [](std::size_t sum, std::span<const Entry> piece) {
+                           return sum + piece.size();
+                         });
+}
+
+// Counts, in a table, the entries of the first list, and then pairs each entry of the second
+// with one left unpaired; clears the table again.
+template <class Counter, class Entry>
+std::uint64_t pair_up(Pieces<Entry> first, Pieces<Entry> second, std::span<Counter> table,
+                      const Index index) {
+  for (const auto piece : first) {
+    for (const Entry entry : piece) ++table[index(entry)];
   }
   std::uint64_t common = 0;
-  for (const Values part : second) {
-    for (const std::int32_t value : part) {
-      Counter& left = unpaired[range.key(value) & mask];
+  for (const auto piece : second) {
+    for (const Entry entry : piece) {
+      Counter& left = table[index(entry)];
       const bool paired = left != 0;
       common += static_cast<std::uint64_t>(paired);
       left = static_cast<Counter>(left - static_cast<Counter>(paired));
@@ -37,11 +49,11 @@ std::uint64_t pair_up(std::span<const Values> first, std::span<const Values> sec
   }
   // Clearing the whole table is quicker than clearing entry by entry once the group holds more
   // than about one entry in eight of its counters.
-  if (size > table.size() / 8) {
+  if (size_of(first) > table.size() / 8) {
     std::fill(table.begin(), table.end(), Counter{0});
   } else {
-    for (const Values piece : first) {
-      for (const std::int32_t value : piece) unpaired[range.key(value) & mask] = 0;
+    for (const auto piece : first) {
+      for (const Entry entry : piece) table[index(entry)] = 0;
     }
   }
   return common;
@@ -59,18 +71,15 @@ MATCHCOUNT_VECTOR_CLONES std::uint64_t smaller_counts(const std::uint16_t* first
 // For groups that fill much of the table: counts both lists, each in a table of its own, and
 // adds up the smaller count of each key; no loop then waits on a counter it has just changed.
 // Every count must fit in 16 bits.
-std::uint64_t pair_dense(std::span<const Values> first, std::span<const Values> second,
-                         std::vector<std::uint16_t>& firsts, std::vector<std::uint16_t>& seconds,
-                         const KeyRange range) {
-  const std::uint32_t mask = (std::uint32_t{1} << kCountBits) - 1;
-  for (auto* counts : {&firsts, &seconds}) {
-    if (counts->empty()) counts->resize(std::size_t{1} << kCountBits);
+template <class Entry>
+std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second,
+                         std::span<std::uint16_t> firsts, std::span<std::uint16_t> seconds,
+                         const Index index) {
+  for (const auto piece : first) {
+    for (const Entry entry : piece) ++firsts[index(entry)];
   }
-  for (const Values piece : first) {
-    for (const std::int32_t value : piece) ++firsts[range.key(value) & mask];
-  }
-  for (const Values piece : second) {
-    for (const std::int32_t value : piece) ++seconds[range.key(value) & mask];
+  for (const auto piece : second) {
+    for (const Entry entry : piece) ++seconds[index(entry)];
   }
   const std::uint64_t common = smaller_counts(firsts.data(), seconds.data(), firsts.size());
   std::fill(firsts.begin(), firsts.end(), std::uint16_t{0});
@@ -78,48 +87,52 @@ std::uint64_t pair_dense(std::span<const Values> first, std::span<const Values> 
   return common;
 }
 
+// The first `size` counters of a table kept from group to group, all zero.
+template <class Counter>
+std::span<Counter> counters(std::vector<Counter>& table, std::size_t size) {
+  if (table.size() < size) table.resize(size);
+  return {table.data(), size};
+}
+
 // One thread's tables and scratch space, reused from group to group.
 class Tally {
  public:
-  // The pairs of values whose keys all lie in range.
-  std::uint64_t count(std::span<const Values> first, std::span<const Values> second,
-                      const KeyRange range, int depth = 0) {
-    if (range.bits() <= kCountBits) {
+  // The pairs of entries whose keys all lie in range.
+  template <class Entry>
+  std::uint64_t count(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range,
+                      int depth = 0) {
+    if (range.bits() <= kNarrowBits) {
       // Counters as narrow as the group allows, so that its table takes less of the cache.
-      const std::size_t size = std::accumulate(
-          first.begin(), first.end(), std::size_t{0},
-          [](std::size_t sum, Values piece) { return sum + piece.size(); });
-      if (size <= std::numeric_limits<std::uint16_t>::max()) {
-        const std::size_t second_size = std::accumulate(
-            second.begin(), second.end(), std::size_t{0},
-            [](std::size_t sum, Values piece) { return sum + piece.size(); });
-        if (size > narrow_.size() / 8 && second_size <= std::numeric_limits<std::uint16_t>::max()) {
-          return pair_dense(first, second, narrow_, narrow_seconds_, range);
+      const std::size_t keys = std::size_t{1} << range.bits();
+      const Index index{range};
+      const std::size_t size = size_of(first);
+      constexpr std::size_t kNarrow = std::numeric_limits<std::uint16_t>::max();
+      if (size <= kNarrow) {
+        if (size > keys / 8 && size_of(second) <= kNarrow) {
+          return pair_dense(first, second, counters(narrow_, keys),
+                            counters(narrow_seconds_, keys), index);
         }
-        return pair_up(first, second, narrow_, range);
+        return pair_up(first, second, counters(narrow_, keys), index);
       }
       if (size <= std::numeric_limits<std::uint32_t>::max()) {
-        return pair_up(first, second, wide_, range);
+        return pair_up(first, second, counters(wide_, keys), index);
       }
-      return pair_up(first, second, widest_, range);
+      return pair_up(first, second, counters(widest_, keys), index);
     }
-    // Too wide a range for one table: group again, in cache, and count each group.
-    Level& level = levels_.at(static_cast<std::size_t>(depth));
-    const Groups first_groups = group_in_cache(first, range, level.first);
-    const Groups second_groups = group_in_cache(second, range, level.second);
-    std::uint64_t common = 0;
-    for (std::size_t g = 0; g < range.groups(); ++g) {
-      if (first_groups[g].size == 0) continue;
-      common += count(first_groups[g].pieces, second_groups[g].pieces, within(range, g), depth + 1);
+    if constexpr (std::is_same_v<Entry, std::int32_t>) {
+      // Too wide a range for one table: group again, in cache, and count each group.
+      Level& level = levels_.at(static_cast<std::size_t>(depth));
+      const Groups<std::int32_t> first_groups = group_in_cache(first, range, level.first);
+      const Groups<std::int32_t> second_groups = group_in_cache(second, range, level.second);
+      std::uint64_t common = 0;
+      for (std::size_t g = 0; g < range.groups(); ++g) {
+        if (first_groups[g].size == 0) continue;
+        common += count<std::int32_t>(first_groups[g].pieces, second_groups[g].pieces,
+                                      range.within(g), depth + 1);
+      }
+      return common;
     }
-    return common;
-  }
-
-  // The range of the keys of group g, which holds some, as a range of its own.
-  static KeyRange within(const KeyRange range, std::size_t g) {
-    const auto base = static_cast<std::uint32_t>(g << range.group_shift());
-    const std::uint32_t last = (std::uint32_t{1} << range.group_shift()) - 1;
-    return {range.low + base, std::min(range.span - base, last)};
+    return 0;  // 16-bit entries never span more than kNarrowBits
   }
 
  private:
@@ -137,26 +150,30 @@ class Tally {
 
 }  // namespace
 
-std::uint64_t tally(const Groups& first, std::span<const Groups> second, const KeyRange range,
-                    std::size_t begin, std::size_t end) {
+template <class Entry>
+std::uint64_t tally(const Groups<Entry>& first, std::span<const Groups<Entry>> second,
+                    const KeyRange range, std::size_t begin, std::size_t end) {
   Tally counter{};
-  std::vector<Values> pieces;
+  std::vector<std::span<const Entry>> pieces;
   std::uint64_t common = 0;
   for (std::size_t g = begin; g < end; ++g) {
     if (first[g].size == 0) continue;
     pieces.clear();
-    for (const Groups& part : second) {
+    for (const Groups<Entry>& part : second) {
       pieces.insert(pieces.end(), part[g].pieces.begin(), part[g].pieces.end());
     }
-    common += counter.count(first[g].pieces, pieces, Tally::within(range, g));
+    common += counter.count<Entry>(first[g].pieces, pieces, range.within(g));
   }
   return common;
 }
 
-std::vector<std::size_t> balance(const Groups& first, unsigned parts) {
+template <class Entry>
+std::vector<std::size_t> balance(const Groups<Entry>& first, unsigned parts) {
   std::vector<std::size_t> cuts(parts + 1, first.size());
   cuts[0] = 0;
-  const std::size_t total = entries(first);
+  const std::size_t total =
+      std::accumulate(first.begin(), first.end(), std::size_t{0},
+                      [](std::size_t sum, const Group<Entry>& group) { return sum + group.size; });
   std::size_t seen = 0;
   unsigned part = 1;
   for (std::size_t g = 0; g < first.size() && part < parts; ++g) {
@@ -166,12 +183,21 @@ std::vector<std::size_t> balance(const Groups& first, unsigned parts) {
   return cuts;
 }
 
-void count_keys(std::span<const std::int32_t> values, const KeyRange range, std::uint64_t* counts) {
+template std::uint64_t tally(const Groups<std::uint16_t>&, std::span<const Groups<std::uint16_t>>,
+                             KeyRange, std::size_t, std::size_t);
+template std::uint64_t tally(const Groups<std::int32_t>&, std::span<const Groups<std::int32_t>>,
+                             KeyRange, std::size_t, std::size_t);
+template std::vector<std::size_t> balance(const Groups<std::uint16_t>&, unsigned);
+template std::vector<std::size_t> balance(const Groups<std::int32_t>&, unsigned);
+
+void count_keys(std::span<const std::int32_t> values, const KeyRange range,
+                std::uint64_t* counts) {
   const std::uint32_t outside = range.span + 1;
   for (const std::int32_t value : values) ++counts[std::min(range.key(value), outside)];
 }
 
-std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second, const KeyRange range) {
+std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second,
+                    const KeyRange range) {
   std::uint64_t common = 0;
   for (std::size_t key = 0; key <= range.span; ++key) common += std::min(first[key], second[key]);
   return common;

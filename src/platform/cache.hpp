@@ -13,11 +13,11 @@ namespace matchcount::platform {
 // Writes the 64 bytes of line to `to`. Where the processor has streaming stores and `to` is
 // aligned, they go straight to memory: the line is written whole, so reading it into the cache
 // first, as an ordinary store does, would be wasted.
-inline void write_line(std::int32_t* to, const std::int32_t* line) {
+inline void write_line(void* to, const void* line) {
 #if defined(__SSE2__)
   if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
-    auto* out = reinterpret_cast<__m128i*>(to);
-    const auto* in = reinterpret_cast<const __m128i*>(line);
+    auto* out = static_cast<__m128i*>(to);
+    const auto* in = static_cast<const __m128i*>(line);
     for (int i = 0; i < 4; ++i) _mm_stream_si128(out + i, _mm_load_si128(in + i));
     return;
   }
