@@ -63,7 +63,8 @@ std::uint64_t pair_up(Pieces<Entry> first, Pieces<Entry> second, std::span<Count
 MATCHCOUNT_VECTOR_CLONES std::uint64_t smaller_counts(const std::uint16_t* firsts,
                                                       const std::uint16_t* seconds,
                                                       std::size_t size) {
-  std::uint64_t common = 0;
+  // No sum outgrows 32 bits: it is at most the size of a group with 16-bit counts.
+  std::uint32_t common = 0;
   for (std::size_t key = 0; key < size; ++key) common += std::min(firsts[key], seconds[key]);
   return common;
 }
@@ -75,11 +76,19 @@ template <class Entry>
 std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second,
                          std::span<std::uint16_t> firsts, std::span<std::uint16_t> seconds,
                          const Index index) {
-  for (const auto piece : first) {
-    for (const Entry entry : piece) ++firsts[index(entry)];
-  }
-  for (const auto piece : second) {
-    for (const Entry entry : piece) ++seconds[index(entry)];
+  // The two lists are counted side by side: each count waits on the one before it in the same
+  // table, if they share a key, and never on the other list's.
+  const std::size_t pieces = std::max(first.size(), second.size());
+  for (std::size_t p = 0; p < pieces; ++p) {
+    const std::span<const Entry> one = p < first.size() ? first[p] : std::span<const Entry>();
+    const std::span<const Entry> other = p < second.size() ? second[p] : std::span<const Entry>();
+    const std::size_t both = std::min(one.size(), other.size());
+    for (std::size_t i = 0; i < both; ++i) {
+      ++firsts[index(one[i])];
+      ++seconds[index(other[i])];
+    }
+    for (const Entry entry : one.subspan(both)) ++firsts[index(entry)];
+    for (const Entry entry : other.subspan(both)) ++seconds[index(entry)];
   }
   const std::uint64_t common = smaller_counts(firsts.data(), seconds.data(), firsts.size());
   std::fill(firsts.begin(), firsts.end(), std::uint16_t{0});
