@@ -28,7 +28,7 @@ void Counting::reserve(std::size_t values, unsigned parts) {
 void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) {
   std::visit(
       [&](auto& lists) {
-        using Entry = typename std::decay_t<decltype(lists.first)>::value_type::Entry;
+        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
         lists.second.push_back(group<Entry>(values, range_, pool_, parts));
       },
       lists_);

@@ -14,8 +14,10 @@ namespace matchcount {
 namespace {
 
 constexpr std::size_t kLineBytes = 64;
-// Blocks a pool maps for itself once its regions run out, unless asked for more: 1 MiB.
+// Blocks a pool takes for itself once its regions run out, unless asked for more: 1 MiB.
 constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
+// Blocks this large or larger are mapped rather than taken from the heap: one huge page.
+constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 
 MATCHCOUNT_VECTOR_CLONES KeyRange range_of(std::span<const std::int32_t> values) {
   const KeyRange whole;
@@ -35,22 +37,30 @@ struct alignas(kLineBytes) Line {
   std::array<Entry, kEntries> entries;
 };
 
-// Where one group's entries go: the chunks it has, and the free entries of the last.
+// Where one group's entries go: the free entries of its last chunk.
 template <class Entry>
 struct Place {
   Entry* next = nullptr;
   Entry* end = nullptr;
-  std::vector<Entry*> chunks;
+};
+
+// A chunk, and the group it was taken for, in the order they were taken.
+template <class Entry>
+struct Taken {
+  std::size_t group;
+  Entry* chunk;
 };
 
 // Writes count entries to the group's chunks, taking a new chunk when the last is full. Lines
-// never straddle chunks: chunks are whole lines, and a part line goes only at the end.
+// never straddle chunks: chunks are whole lines, and a part line goes only at the end. Kept out
+// of the scatter's loop, which runs a quarter slower with it inlined.
 template <class Entry>
-void put(Place<Entry>& place, Pool& pool, const Entry* from, std::size_t count) {
+[[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, std::vector<Taken<Entry>>& taken,
+                           Pool& pool, const Entry* from, std::size_t count) {
   if (place.next == place.end) {
     place.next = reinterpret_cast<Entry*>(pool.take());
     place.end = place.next + pool.chunk() / sizeof(Entry);
-    place.chunks.push_back(place.next);
+    taken.push_back({g, place.next});
   }
   if (count == Line<Entry>::kEntries) {
     platform::write_line(place.next, from);
@@ -60,18 +70,25 @@ void put(Place<Entry>& place, Pool& pool, const Entry* from, std::size_t count) 
   place.next += count;
 }
 
-// The groups the places were filled with.
+// The groups that the chunks were filled with, each group's chunks in the order taken.
 template <class Entry>
-Groups<Entry> pieces(const std::vector<Place<Entry>>& places, std::size_t chunk) {
-  Groups<Entry> groups(places.size());
-  for (std::size_t g = 0; g < places.size(); ++g) {
-    for (Entry* const start : places[g].chunks) {
-      const std::size_t size = start == places[g].chunks.back()
-                                   ? static_cast<std::size_t>(places[g].next - start)
-                                   : chunk / sizeof(Entry);
-      groups[g].pieces.emplace_back(start, size);
-      groups[g].size += size;
-    }
+Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
+                     const std::vector<Taken<Entry>>& taken, std::size_t chunk) {
+  Groups<Entry> groups;
+  groups.starts.assign(places.size() + 1, 0);
+  groups.sizes.assign(places.size(), 0);
+  for (const Taken<Entry>& one : taken) ++groups.starts[one.group + 1];
+  std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
+  groups.pieces.resize(taken.size());
+  std::vector<std::size_t> at(groups.starts.begin(), groups.starts.end() - 1);
+  for (const Taken<Entry>& one : taken) {
+    // Every chunk of a group is full but its last, which ends where its place has got to.
+    const Entry* const end = places[one.group].next;
+    const std::size_t size = end > one.chunk && end <= one.chunk + chunk / sizeof(Entry)
+                                 ? static_cast<std::size_t>(end - one.chunk)
+                                 : chunk / sizeof(Entry);
+    groups.pieces[at[one.group]++] = {one.chunk, size};
+    groups.sizes[one.group] += size;
   }
   return groups;
 }
@@ -85,6 +102,7 @@ Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<Place<Entry>> places(range.groups());
+  std::vector<Taken<Entry>> taken;
   std::vector<Line<Entry>> lines(range.groups());
   std::vector<std::uint32_t> held(range.groups());
   for (const std::int32_t value : values) {
@@ -99,14 +117,14 @@ Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range
     }
     if (slot == Line<Entry>::kEntries - 1) {
       held[g] = 0;
-      put(places[g], pool, lines[g].entries.data(), Line<Entry>::kEntries);
+      put(g, places[g], taken, pool, lines[g].entries.data(), Line<Entry>::kEntries);
     }
   }
   for (std::size_t g = 0; g < places.size(); ++g) {
-    if (held[g] != 0) put(places[g], pool, lines[g].entries.data(), held[g]);
+    if (held[g] != 0) put(g, places[g], taken, pool, lines[g].entries.data(), held[g]);
   }
   platform::finish_lines();
-  return pieces(places, pool.chunk());
+  return pieces(places, taken, pool.chunk());
 }
 
 }  // namespace
@@ -144,6 +162,15 @@ void Pool::add(void* region, std::size_t bytes) {
 
 void Pool::reserve(std::size_t bytes) {
   const std::size_t size = std::max(bytes, chunk_) + kLineBytes;
+  // Short lists take memory from the heap, which a program that counts again and again reuses
+  // without faulting in fresh pages; long ones are mapped, in huge pages where the system can.
+  if (size < kMappedBlock) {
+    auto block = std::make_unique_for_overwrite<std::byte[]>(size);
+    const std::lock_guard lock(mutex_);
+    use(block.get(), size);
+    small_blocks_.push_back(std::move(block));
+    return;
+  }
   auto block = std::make_unique<platform::Block>((size + 3) / 4);
   const std::lock_guard lock(mutex_);
   use(reinterpret_cast<std::byte*>(block->data()), size);
@@ -154,9 +181,9 @@ std::byte* Pool::take() {
   {
     const std::lock_guard lock(mutex_);
     if (next_ != end_) {
-      std::byte* const chunk = next_;
+      std::byte* const free = next_;
       next_ += chunk_;
-      return chunk;
+      return free;
     }
   }
   reserve(kOwnBlock);
@@ -172,10 +199,20 @@ Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, 
     grouped[part] = scatter<Entry>(
         values.subspan(begin, values.size() * (part + 1) / parts - begin), range, pool);
   });
-  for (unsigned part = 1; part < parts; ++part) {
-    for (std::size_t g = 0; g < grouped[0].size(); ++g) grouped[0][g].append(grouped[part][g]);
+  if (parts == 1) return std::move(grouped[0]);
+  // Each group's pieces from every part, in turn.
+  Groups<Entry> all;
+  all.starts.push_back(0);
+  all.sizes.assign(range.groups(), 0);
+  for (std::size_t g = 0; g < range.groups(); ++g) {
+    for (const Groups<Entry>& part : grouped) {
+      const auto pieces = part.group(g);
+      all.pieces.insert(all.pieces.end(), pieces.begin(), pieces.end());
+      all.sizes[g] += part.sizes[g];
+    }
+    all.starts.push_back(all.pieces.size());
   }
-  return std::move(grouped[0]);
+  return all;
 }
 
 template Groups<std::uint16_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
@@ -200,10 +237,13 @@ Groups<std::int32_t> group_in_cache(std::span<const std::span<const std::int32_t
       if (key <= range.span) into[places[key >> shift]++] = value;
     }
   }
-  Groups<std::int32_t> groups(range.groups());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    groups[g].size = starts[g + 1] - starts[g];
-    groups[g].pieces.emplace_back(into.data() + starts[g], groups[g].size);
+  Groups<std::int32_t> groups;
+  groups.starts.resize(range.groups() + 1);
+  std::iota(groups.starts.begin(), groups.starts.end(), std::size_t{0});
+  groups.sizes.resize(range.groups());
+  for (std::size_t g = 0; g < range.groups(); ++g) {
+    groups.sizes[g] = starts[g + 1] - starts[g];
+    groups.pieces.emplace_back(into.data() + starts[g], groups.sizes[g]);
   }
   return groups;
 }

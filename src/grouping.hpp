@@ -84,24 +84,27 @@ class Pool {
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   std::vector<std::unique_ptr<platform::Block>> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> small_blocks_;
 };
 
-// The entries of one group, in pieces. An entry is a 16-bit key within the group, or a value.
+// Entries by group, each group in pieces: an entry is a 16-bit key within its group, or a
+// value. Held as one list of pieces in order of their groups, so that grouping a short list
+// costs few allocations however many groups there are.
 template <class T>
-struct Group {
+struct Groups {
   using Entry = T;
-  std::vector<std::span<const Entry>> pieces;
-  std::size_t size = 0;
+  using Piece = std::span<const Entry>;
 
-  void append(const Group& other) {
-    pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
-    size += other.size;
+  std::vector<Piece> pieces;
+  std::vector<std::size_t>
+      starts;  // group g's pieces are pieces[starts[g]] to pieces[starts[g + 1]]
+  std::vector<std::size_t> sizes;  // group g's entries
+
+  [[nodiscard]] std::size_t count() const { return sizes.size(); }
+  [[nodiscard]] std::span<const Piece> group(std::size_t g) const {
+    return {pieces.data() + starts[g], pieces.data() + starts[g + 1]};
   }
 };
-
-// Entries by group, as many groups as the range has.
-template <class Entry>
-using Groups = std::vector<Group<Entry>>;
 
 // Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
 // and drops the rest: those cannot pair with anything in the first list. Entry is std::uint16_t

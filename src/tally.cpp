@@ -24,10 +24,9 @@ struct Index {
 
 template <class Entry>
 std::size_t size_of(Pieces<Entry> pieces) {
-  return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-                         [](std::size_t sum, std::span<const Entry> piece) {
-                           return sum + piece.size();
-                         });
+  return std::accumulate(
+      pieces.begin(), pieces.end(), std::size_t{0},
+      [](std::size_t sum, std::span<const Entry> piece) { return sum + piece.size(); });
 }
 
 // Counts, in a table, the entries of the first list, and then pairs each entry of the second
@@ -73,9 +72,8 @@ MATCHCOUNT_VECTOR_CLONES std::uint64_t smaller_counts(const std::uint16_t* first
 // adds up the smaller count of each key; no loop then waits on a counter it has just changed.
 // Every count must fit in 16 bits.
 template <class Entry>
-std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second,
-                         std::span<std::uint16_t> firsts, std::span<std::uint16_t> seconds,
-                         const Index index) {
+std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second, std::span<std::uint16_t> firsts,
+                         std::span<std::uint16_t> seconds, const Index index) {
   // The two lists are counted side by side: each count waits on the one before it in the same
   // table, if they share a key, and never on the other list's.
   const std::size_t pieces = std::max(first.size(), second.size());
@@ -118,8 +116,8 @@ class Tally {
       constexpr std::size_t kNarrow = std::numeric_limits<std::uint16_t>::max();
       if (size <= kNarrow) {
         if (size > keys / 8 && size_of(second) <= kNarrow) {
-          return pair_dense(first, second, counters(narrow_, keys),
-                            counters(narrow_seconds_, keys), index);
+          return pair_dense(first, second, counters(narrow_, keys), counters(narrow_seconds_, keys),
+                            index);
         }
         return pair_up(first, second, counters(narrow_, keys), index);
       }
@@ -135,8 +133,8 @@ class Tally {
       const Groups<std::int32_t> second_groups = group_in_cache(second, range, level.second);
       std::uint64_t common = 0;
       for (std::size_t g = 0; g < range.groups(); ++g) {
-        if (first_groups[g].size == 0) continue;
-        common += count<std::int32_t>(first_groups[g].pieces, second_groups[g].pieces,
+        if (first_groups.sizes[g] == 0) continue;
+        common += count<std::int32_t>(first_groups.group(g), second_groups.group(g),
                                       range.within(g), depth + 1);
       }
       return common;
@@ -166,28 +164,27 @@ std::uint64_t tally(const Groups<Entry>& first, std::span<const Groups<Entry>> s
   std::vector<std::span<const Entry>> pieces;
   std::uint64_t common = 0;
   for (std::size_t g = begin; g < end; ++g) {
-    if (first[g].size == 0) continue;
+    if (first.sizes[g] == 0) continue;
     pieces.clear();
     for (const Groups<Entry>& part : second) {
-      pieces.insert(pieces.end(), part[g].pieces.begin(), part[g].pieces.end());
+      const auto more = part.group(g);
+      pieces.insert(pieces.end(), more.begin(), more.end());
     }
-    common += counter.count<Entry>(first[g].pieces, pieces, range.within(g));
+    common += counter.count<Entry>(first.group(g), pieces, range.within(g));
   }
   return common;
 }
 
 template <class Entry>
 std::vector<std::size_t> balance(const Groups<Entry>& first, unsigned parts) {
-  std::vector<std::size_t> cuts(parts + 1, first.size());
+  std::vector<std::size_t> cuts(parts + 1, first.count());
   cuts[0] = 0;
-  const std::size_t total =
-      std::accumulate(first.begin(), first.end(), std::size_t{0},
-                      [](std::size_t sum, const Group<Entry>& group) { return sum + group.size; });
+  const std::size_t total = std::accumulate(first.sizes.begin(), first.sizes.end(), std::size_t{0});
   std::size_t seen = 0;
   unsigned part = 1;
-  for (std::size_t g = 0; g < first.size() && part < parts; ++g) {
+  for (std::size_t g = 0; g < first.count() && part < parts; ++g) {
     while (part < parts && seen >= total / parts * part) cuts[part++] = g;
-    seen += first[g].size;
+    seen += first.sizes[g];
   }
   return cuts;
 }
@@ -199,14 +196,12 @@ template std::uint64_t tally(const Groups<std::int32_t>&, std::span<const Groups
 template std::vector<std::size_t> balance(const Groups<std::uint16_t>&, unsigned);
 template std::vector<std::size_t> balance(const Groups<std::int32_t>&, unsigned);
 
-void count_keys(std::span<const std::int32_t> values, const KeyRange range,
-                std::uint64_t* counts) {
+void count_keys(std::span<const std::int32_t> values, const KeyRange range, std::uint64_t* counts) {
   const std::uint32_t outside = range.span + 1;
   for (const std::int32_t value : values) ++counts[std::min(range.key(value), outside)];
 }
 
-std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second,
-                    const KeyRange range) {
+std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second, const KeyRange range) {
   std::uint64_t common = 0;
   for (std::size_t key = 0; key <= range.span; ++key) common += std::min(first[key], second[key]);
   return common;

@@ -37,5 +37,7 @@ if(PKG_CONFIG)
   endif()
   separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS} ${flags} ${LINK_FLAGS}")
   run(${CXX} -std=c++20 ${CONSUMER_DIR}/main.cpp ${flags} -o ${WORK_DIR}/pkg-consumer)
-  run(${WORK_DIR}/pkg-consumer)
+  # pkg-config gives no run path: a shared library is found through the loader's path.
+  get_filename_component(library_dir "${module_dir}" DIRECTORY)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${library_dir} ${WORK_DIR}/pkg-consumer)
 endif()
