@@ -21,8 +21,8 @@ std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
 void Counting::give(void* storage, std::size_t bytes) { pool_.add(storage, bytes); }
 
 void Counting::reserve(std::size_t values, unsigned parts) {
-  // Every stream may leave its last chunk part-filled.
-  pool_.reserve(values * entry_bytes() + range_.groups() * parts * pool_.chunk());
+  // Every stream may leave its last chunk part-filled, and every thread a run of chunks unused.
+  pool_.reserve(values * entry_bytes() + (range_.groups() + Pool::kRun) * parts * pool_.chunk());
 }
 
 void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) {

@@ -37,6 +37,25 @@ struct alignas(kLineBytes) Line {
   std::array<Entry, kEntries> entries;
 };
 
+// Chunks for one thread, taken from the pool a run at a time.
+class Supply {
+ public:
+  explicit Supply(Pool& pool) : pool_(pool) {}
+
+  [[nodiscard]] std::size_t chunk() const { return pool_.chunk(); }
+
+  std::byte* take() {
+    if (run_.empty()) run_ = pool_.take_run();
+    std::byte* const chunk = run_.data();
+    run_ = run_.subspan(pool_.chunk());
+    return chunk;
+  }
+
+ private:
+  Pool& pool_;
+  std::span<std::byte> run_;
+};
+
 // Where one group's entries go: the free entries of its last chunk.
 template <class Entry>
 struct Place {
@@ -56,10 +75,10 @@ struct Taken {
 // of the scatter's loop, which runs a quarter slower with it inlined.
 template <class Entry>
 [[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, std::vector<Taken<Entry>>& taken,
-                           Pool& pool, const Entry* from, std::size_t count) {
+                           Supply& supply, const Entry* from, std::size_t count) {
   if (place.next == place.end) {
-    place.next = reinterpret_cast<Entry*>(pool.take());
-    place.end = place.next + pool.chunk() / sizeof(Entry);
+    place.next = reinterpret_cast<Entry*>(supply.take());
+    place.end = place.next + supply.chunk() / sizeof(Entry);
     taken.push_back({g, place.next});
   }
   if (count == Line<Entry>::kEntries) {
@@ -99,6 +118,7 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
 // stay in registers.
 template <class Entry>
 Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range, Pool& pool) {
+  Supply supply(pool);
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<Place<Entry>> places(range.groups());
@@ -117,11 +137,11 @@ Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range
     }
     if (slot == Line<Entry>::kEntries - 1) {
       held[g] = 0;
-      put(g, places[g], taken, pool, lines[g].entries.data(), Line<Entry>::kEntries);
+      put(g, places[g], taken, supply, lines[g].entries.data(), Line<Entry>::kEntries);
     }
   }
   for (std::size_t g = 0; g < places.size(); ++g) {
-    if (held[g] != 0) put(g, places[g], taken, pool, lines[g].entries.data(), held[g]);
+    if (held[g] != 0) put(g, places[g], taken, supply, lines[g].entries.data(), held[g]);
   }
   platform::finish_lines();
   return pieces(places, taken, pool.chunk());
@@ -177,17 +197,17 @@ void Pool::reserve(std::size_t bytes) {
   blocks_.push_back(std::move(block));
 }
 
-std::byte* Pool::take() {
+std::span<std::byte> Pool::take_run() {
   {
     const std::lock_guard lock(mutex_);
     if (next_ != end_) {
-      std::byte* const free = next_;
-      next_ += chunk_;
-      return free;
+      std::byte* const run = next_;
+      next_ = std::min(end_, next_ + kRun * chunk_);
+      return {run, next_};
     }
   }
   reserve(kOwnBlock);
-  return take();
+  return take_run();
 }
 
 template <class Entry>

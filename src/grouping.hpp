@@ -73,8 +73,12 @@ class Pool {
   // Maps a block of at least bytes, and hands it out next.
   void reserve(std::size_t bytes);
 
-  // A chunk of chunk() bytes, aligned to a cache line.
-  std::byte* take();
+  // Chunks a thread takes at once, so that threads seldom wait on each other for them; every
+  // thread may leave as many, less one, unused.
+  static constexpr std::size_t kRun = 16;
+
+  // A run of at least one and at most kRun chunks of chunk() bytes, each aligned to a cache line.
+  std::span<std::byte> take_run();
 
  private:
   void use(std::byte* region, std::size_t bytes);
