@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kLineBytes = 64;
 // Blocks a pool takes for itself once its regions run out, unless asked for more: 1 MiB.
 constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
+// Groupings this large or larger are written with streaming stores.
+constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 // Blocks this large or larger are mapped rather than taken from the heap: one huge page.
 constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 
@@ -40,9 +42,11 @@ struct alignas(kLineBytes) Line {
 // Chunks for one thread, taken from the pool a run at a time.
 class Supply {
  public:
-  explicit Supply(Pool& pool) : pool_(pool) {}
+  Supply(Pool& pool, bool streaming) : pool_(pool), streaming_(streaming) {}
 
   [[nodiscard]] std::size_t chunk() const { return pool_.chunk(); }
+  // Whether full lines go straight to memory, past the caches.
+  [[nodiscard]] bool streaming() const { return streaming_; }
 
   std::byte* take() {
     if (run_.empty()) run_ = pool_.take_run();
@@ -53,6 +57,7 @@ class Supply {
 
  private:
   Pool& pool_;
+  bool streaming_;
   std::span<std::byte> run_;
 };
 
@@ -81,7 +86,7 @@ template <class Entry>
     place.end = place.next + supply.chunk() / sizeof(Entry);
     taken.push_back({g, place.next});
   }
-  if (count == Line<Entry>::kEntries) {
+  if (count == Line<Entry>::kEntries && supply.streaming()) {
     platform::write_line(place.next, from);
   } else {
     std::memcpy(place.next, from, count * sizeof(Entry));
@@ -118,7 +123,9 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
 // stay in registers.
 template <class Entry>
 Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range, Pool& pool) {
-  Supply supply(pool);
+  // Groups that fit in the caches are read back from there by the tally, so only large ones are
+  // written past them.
+  Supply supply(pool, values.size() * sizeof(Entry) >= kStreamBytes);
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<Place<Entry>> places(range.groups());
@@ -163,7 +170,7 @@ KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
 }
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  return std::clamp(std::bit_floor(bytes / streams / 8), kLineBytes, std::size_t{16} << 10);
+  return std::clamp(std::bit_floor(bytes / streams / 2), kLineBytes, std::size_t{16} << 10);
 }
 
 void Pool::use(std::byte* region, std::size_t bytes) {

@@ -63,9 +63,10 @@ class Pool {
 
   [[nodiscard]] std::size_t chunk() const { return chunk_; }
 
-  // A chunk size for spreading bytes over streams, a stream for each group and part: about an
-  // eighth of what each stream gets, so that the part-filled last chunks waste little, but from
-  // one cache line to 16 KiB.
+  // A chunk size for spreading bytes over streams, a stream for each group and part: about half
+  // of what each stream gets, from one cache line to 16 KiB. Each chunk is a jump in memory that
+  // the tally cannot prefetch across, so chunks are as long as the waste in the part-filled last
+  // ones allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
   // Hands out region next, which must outlive the chunks taken from it.
