@@ -122,10 +122,9 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
 // partly written. The range comes by value, so that the stores cannot alias it and its fields
 // stay in registers.
 template <class Entry>
-Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range, Pool& pool) {
-  // Groups that fit in the caches are read back from there by the tally, so only large ones are
-  // written past them.
-  Supply supply(pool, values.size() * sizeof(Entry) >= kStreamBytes);
+Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range, Pool& pool,
+                      bool streaming) {
+  Supply supply(pool, streaming);
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<Place<Entry>> places(range.groups());
@@ -220,11 +219,14 @@ std::span<std::byte> Pool::take_run() {
 template <class Entry>
 Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, Pool& pool,
                     unsigned parts) {
+  // Groups that fit in the caches are read back from there by the tally, so only large ones are
+  // written past them.
+  const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
   std::vector<Groups<Entry>> grouped(parts);
   in_parallel(parts, [&](unsigned part) {
     const std::size_t begin = values.size() * part / parts;
     grouped[part] = scatter<Entry>(
-        values.subspan(begin, values.size() * (part + 1) / parts - begin), range, pool);
+        values.subspan(begin, values.size() * (part + 1) / parts - begin), range, pool, streaming);
   });
   if (parts == 1) return std::move(grouped[0]);
   // Each group's pieces from every part, in turn.
