@@ -50,9 +50,9 @@ class Supply {
 
   std::byte* take() {
     if (run_.empty()) run_ = pool_.take_run();
-    std::byte* const chunk = run_.data();
+    std::byte* const taken = run_.data();
     run_ = run_.subspan(pool_.chunk());
-    return chunk;
+    return taken;
   }
 
  private:
