@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes
-# a whole run for the given number of seconds (60 by default), starting from fuzz/corpus.
+# a whole run for the given number of seconds (60 by default), starting from fuzz/corpus. Sizes
+# are shrunk (MATCHCOUNT_SMALL_SIZES), so that short inputs reach the worker thread and refills.
 #
 #   bash fuzz/run.sh [SECONDS] [extra libFuzzer options...]
 set -euo pipefail
@@ -9,7 +10,7 @@ seconds="${1:-60}"
 shift || true
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATCHCOUNT_FUZZ=ON \
-  -DMATCHCOUNT_STATIC_RUNTIME=OFF -DBUILD_TESTING=OFF \
+  -DMATCHCOUNT_STATIC_RUNTIME=OFF -DMATCHCOUNT_SMALL_SIZES=ON -DBUILD_TESTING=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" \
   >/dev/null
 cmake --build "$build" -j --target fuzz_run >/dev/null

@@ -8,15 +8,13 @@
 #include "matchcount/matchcount.hpp"
 #include "parallel.hpp"
 #include "platform/threads.hpp"
+#include "sizes.hpp"
 #include "tally.hpp"
 
 namespace matchcount {
 namespace {
 
 using Values = std::span<const std::int32_t>;
-
-// Fewer entries than this a thread are not worth starting it for.
-constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
 
 Values slice(Values values, unsigned part, unsigned parts) {
   const std::size_t begin = values.size() * part / parts;
@@ -56,7 +54,7 @@ std::uint64_t common(Values first, Values second, unsigned threads) {
   if (first.empty() || second.empty()) return 0;
   const std::size_t entries = first.size() + second.size();
   const auto most = static_cast<unsigned>(
-      std::min<std::size_t>(platform::available_cpus(), entries / kEntriesPerThread));
+      std::min<std::size_t>(platform::available_cpus(), entries / sizes::kEntriesPerThread));
   const unsigned parts = std::clamp(threads, 1U, std::max(most, 1U));
   const KeyRange range = key_range(first, parts);
   if (range.group_bits() == 0) return count_ungrouped(first, second, range, parts);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/memory.hpp"
+#include "sizes.hpp"
 
 namespace matchcount {
 
@@ -36,12 +37,8 @@ class List {
   void added(std::size_t count) { size_ += count; }
 
  private:
-  // Entries reserved before any is read: 2 MiB, one huge page, so that a long list starts in a
-  // huge page.
-  static constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
-
   void grow() {
-    capacity_ = std::min(length_, std::max(kFirstReserve, 2 * capacity_));
+    capacity_ = std::min(length_, std::max(sizes::kFirstReserve, 2 * capacity_));
     storage_.resize(capacity_);
   }
 

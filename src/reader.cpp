@@ -6,11 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#include "sizes.hpp"
+
 namespace matchcount {
 namespace {
 
-// Small enough to stay in cache beside the lists: 1 MiB made a million pairs 10% slower.
-constexpr std::size_t kBufferSize = std::size_t{128} << 10;
+constexpr std::size_t kBufferSize = sizes::kReadBlock;
 // Bytes after the data: one that is never a digit, then room for short_number to look past it.
 constexpr std::size_t kPadding = 16;
 // Bytes of a token kept when the buffer is refilled in the middle of it, enough to show it.

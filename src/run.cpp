@@ -14,13 +14,11 @@
 #include "messages.hpp"
 #include "platform/io.hpp"
 #include "reader.hpp"
+#include "sizes.hpp"
 #include "worker.hpp"
 
 namespace matchcount {
 namespace {
-
-// Lists shorter than this are counted on the reading thread alone.
-constexpr std::size_t kParallel = std::size_t{1} << 16;
 
 // Reads the entries of the named list, numbered from first_entry in a list of total entries;
 // returns why it could not, or an empty string.
@@ -59,7 +57,7 @@ std::string count_lists(Reader& reader, std::uint64_t& common) {
   const std::array<std::size_t, 2> first_entry{0, front};
   std::unique_ptr<Counting> counting;
   std::uint64_t low_common = 0;
-  Worker worker(size >= kParallel);
+  Worker worker(size >= sizes::kParallelList);
   std::string failure = read_list(reader, "first", first, 0, size);
   if (!failure.empty() || size == 0) return failure;
   worker.run([&] {

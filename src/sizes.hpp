@@ -1,0 +1,32 @@
+// Sizes of buffers and reservations, and how long a list must be to go parallel.
+#pragma once
+
+#include <cstddef>
+
+// A test build shrinks them all, so that inputs of a few hundred bytes reach every path:
+// refills of the input buffer, lists that grow, the worker thread and work split among threads.
+#ifndef MATCHCOUNT_SMALL_SIZES
+#define MATCHCOUNT_SMALL_SIZES 0
+#endif
+
+namespace matchcount::sizes {
+
+#if MATCHCOUNT_SMALL_SIZES
+inline constexpr std::size_t kReadBlock = 256;
+inline constexpr std::size_t kFirstReserve = 16;
+inline constexpr std::size_t kParallelList = 4;
+inline constexpr std::size_t kEntriesPerThread = 8;
+#else
+// Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
+// pairs 10% slower.
+inline constexpr std::size_t kReadBlock = std::size_t{128} << 10;
+// Entries a list reserves before any is read: 2 MiB, one huge page, so that a long list starts
+// in a huge page.
+inline constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
+// Lists shorter than this are counted on the reading thread alone.
+inline constexpr std::size_t kParallelList = std::size_t{1} << 16;
+// Fewer entries than this a thread are not worth starting it for.
+inline constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
+#endif
+
+}  // namespace matchcount::sizes
