@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <numeric>
 
 #include "parallel.hpp"
@@ -13,13 +12,8 @@
 namespace matchcount {
 namespace {
 
-constexpr std::size_t kLineBytes = 64;
-// Blocks a pool takes for itself once its regions run out, unless asked for more: 1 MiB.
-constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
 // Groupings this large or larger are written with streaming stores.
 constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
-// Blocks this large or larger are mapped rather than taken from the heap: one huge page.
-constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 
 MATCHCOUNT_VECTOR_CLONES KeyRange range_of(std::span<const std::int32_t> values) {
   const KeyRange whole;
@@ -37,28 +31,6 @@ template <class Entry>
 struct alignas(kLineBytes) Line {
   static constexpr std::size_t kEntries = kLineBytes / sizeof(Entry);
   std::array<Entry, kEntries> entries;
-};
-
-// Chunks for one thread, taken from the pool a run at a time.
-class Supply {
- public:
-  Supply(Pool& pool, bool streaming) : pool_(pool), streaming_(streaming) {}
-
-  [[nodiscard]] std::size_t chunk() const { return pool_.chunk(); }
-  // Whether full lines go straight to memory, past the caches.
-  [[nodiscard]] bool streaming() const { return streaming_; }
-
-  std::byte* take() {
-    if (run_.empty()) run_ = pool_.take_run();
-    std::byte* const taken = run_.data();
-    run_ = run_.subspan(pool_.chunk());
-    return taken;
-  }
-
- private:
-  Pool& pool_;
-  bool streaming_;
-  std::span<std::byte> run_;
 };
 
 // Where one group's entries go: the free entries of its last chunk.
@@ -166,54 +138,6 @@ KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
     const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
     return KeyRange{low, high - low};
   });
-}
-
-std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  return std::clamp(std::bit_floor(bytes / streams / 2), kLineBytes, std::size_t{16} << 10);
-}
-
-void Pool::use(std::byte* region, std::size_t bytes) {
-  // Chunks start on a cache line, so that each line of a group is one whole line in memory.
-  const std::size_t skip =
-      (kLineBytes - reinterpret_cast<std::uintptr_t>(region) % kLineBytes) % kLineBytes;
-  if (bytes < skip + chunk_) return;
-  next_ = region + skip;
-  end_ = next_ + (bytes - skip) / chunk_ * chunk_;
-}
-
-void Pool::add(void* region, std::size_t bytes) {
-  const std::lock_guard lock(mutex_);
-  use(static_cast<std::byte*>(region), bytes);
-}
-
-void Pool::reserve(std::size_t bytes) {
-  const std::size_t size = std::max(bytes, chunk_) + kLineBytes;
-  // Short lists take memory from the heap, which a program that counts again and again reuses
-  // without faulting in fresh pages; long ones are mapped, in huge pages where the system can.
-  if (size < kMappedBlock) {
-    auto block = std::make_unique_for_overwrite<std::byte[]>(size);
-    const std::lock_guard lock(mutex_);
-    use(block.get(), size);
-    small_blocks_.push_back(std::move(block));
-    return;
-  }
-  auto block = std::make_unique<platform::Block>((size + 3) / 4);
-  const std::lock_guard lock(mutex_);
-  use(reinterpret_cast<std::byte*>(block->data()), size);
-  blocks_.push_back(std::move(block));
-}
-
-std::span<std::byte> Pool::take_run() {
-  {
-    const std::lock_guard lock(mutex_);
-    if (next_ != end_) {
-      std::byte* const run = next_;
-      next_ = std::min(end_, next_ + kRun * chunk_);
-      return {run, next_};
-    }
-  }
-  reserve(kOwnBlock);
-  return take_run();
 }
 
 template <class Entry>

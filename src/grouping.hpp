@@ -5,12 +5,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
-#include "platform/memory.hpp"
-#include "platform/threads.hpp"
+#include "pool.hpp"
 
 namespace matchcount {
 
@@ -53,44 +51,6 @@ struct KeyRange {
 
 // The range of the keys of these values, the smallest at key 0, worked out on `parts` threads.
 KeyRange key_range(std::span<const std::int32_t> values, unsigned parts = 1);
-
-// Storage for groups, handed out in chunks: from regions it is given and from blocks it maps for
-// itself. Safe to take from on several threads at once.
-class Pool {
- public:
-  // Chunks of `chunk` bytes, a multiple of a cache line.
-  explicit Pool(std::size_t chunk) : chunk_(chunk) {}
-
-  [[nodiscard]] std::size_t chunk() const { return chunk_; }
-
-  // A chunk size for spreading bytes over streams, a stream for each group and part: about half
-  // of what each stream gets, from one cache line to 16 KiB. Each chunk is a jump in memory that
-  // the tally cannot prefetch across, so chunks are as long as the waste in the part-filled last
-  // ones allows.
-  static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
-
-  // Hands out region next, which must outlive the chunks taken from it.
-  void add(void* region, std::size_t bytes);
-  // Maps a block of at least bytes, and hands it out next.
-  void reserve(std::size_t bytes);
-
-  // Chunks a thread takes at once, so that threads seldom wait on each other for them; every
-  // thread may leave as many, less one, unused.
-  static constexpr std::size_t kRun = 16;
-
-  // A run of at least one and at most kRun chunks of chunk() bytes, each aligned to a cache line.
-  std::span<std::byte> take_run();
-
- private:
-  void use(std::byte* region, std::size_t bytes);
-
-  std::size_t chunk_;
-  platform::Mutex mutex_;
-  std::byte* next_ = nullptr;
-  std::byte* end_ = nullptr;
-  std::vector<std::unique_ptr<platform::Block>> blocks_;
-  std::vector<std::unique_ptr<std::byte[]>> small_blocks_;
-};
 
 // Entries by group, each group in pieces: an entry is a 16-bit key within its group, or a
 // value. Held as one list of pieces in order of their groups, so that grouping a short list
