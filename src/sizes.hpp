@@ -3,15 +3,12 @@
 
 #include <cstddef>
 
-// A test build shrinks them all, so that inputs of a few hundred bytes reach every path:
-// refills of the input buffer, lists that grow, the worker thread and work split among threads.
-#ifndef MATCHCOUNT_SMALL_SIZES
-#define MATCHCOUNT_SMALL_SIZES 0
-#endif
-
 namespace matchcount::sizes {
 
-#if MATCHCOUNT_SMALL_SIZES
+// A test build (MATCHCOUNT_SMALL_SIZES) shrinks them all, so that inputs of a few hundred bytes
+// reach every path: refills of the input buffer, lists that grow, the worker thread and work
+// split among threads.
+#if defined(MATCHCOUNT_SMALL_SIZES) && MATCHCOUNT_SMALL_SIZES
 inline constexpr std::size_t kReadBlock = 256;
 inline constexpr std::size_t kFirstReserve = 16;
 inline constexpr std::size_t kParallelList = 4;
