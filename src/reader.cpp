@@ -20,16 +20,17 @@ constexpr std::size_t kKept = 64;
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// If text starts with one to eight digits followed by something else, stores their value and
-// returns how many there are; otherwise returns 0. Looks at nine bytes, eight of them at once.
-std::size_t short_number(const char* text, std::uint32_t& magnitude) {
+// If text starts with one to ten digits followed by something else, stores their value and
+// returns how many there are; otherwise returns 0. Looks at up to eleven bytes, the first eight
+// at once.
+[[gnu::always_inline]] inline std::size_t short_number(const char* text, std::uint64_t& magnitude) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   std::uint64_t chunk = 0;
   std::memcpy(&chunk, text, sizeof chunk);
   const std::uint64_t values = chunk - 0x3030303030303030;
   // The top bit of each byte that is not a digit: below '0' wraps, above '9' overflows 0x7f.
   const std::uint64_t others = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
-  const int length = others != 0 ? std::countr_zero(others) / 8 : is_digit(text[8]) ? 0 : 8;
+  const int length = others != 0 ? std::countr_zero(others) / 8 : 8;
   if (length == 0) return 0;
   // Move the digits to the top, the leading bytes becoming leading zeros, and combine them in
   // pairs, fours and eights.
@@ -37,8 +38,19 @@ std::size_t short_number(const char* text, std::uint32_t& magnitude) {
   v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ff;
   v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffff;
   v = (v * 10000 + (v >> 32)) & 0xffffffff;
-  magnitude = static_cast<std::uint32_t>(v);
-  return static_cast<std::size_t>(length);
+  if (length < 8 || !is_digit(text[8])) {
+    magnitude = v;
+    return static_cast<std::size_t>(length);
+  }
+  // Nine or ten digits: the widest a 32-bit value takes.
+  v = v * 10 + static_cast<std::uint64_t>(text[8] - '0');
+  if (!is_digit(text[9])) {
+    magnitude = v;
+    return 9;
+  }
+  if (is_digit(text[10])) return 0;
+  magnitude = v * 10 + static_cast<std::uint64_t>(text[9] - '0');
+  return 10;
 }
 
 }  // namespace
@@ -62,11 +74,23 @@ std::size_t Reader::next_many(std::int32_t* values, std::size_t room) {
     }
     const bool negative = *pos == '-';
     char* digits = pos + static_cast<int>(negative || *pos == '+');
-    std::uint32_t magnitude = 0;
-    const std::size_t length = short_number(digits, magnitude);
+    std::uint64_t magnitude = 0;
+    std::size_t length = short_number(digits, magnitude);
+    if (length == 0 && *digits == '0') {
+      // More than ten digits, some of them leading zeros. The byte after the data is never a
+      // digit, so this stops inside the buffer.
+      while (digits[0] == '0' && is_digit(digits[1])) ++digits;
+      length = short_number(digits, magnitude);
+    }
     if (length == 0 || digits + length == end_) break;
+    // Only ten digits can pass the 32-bit range; next() reports them.
+    if (length == 10 &&
+        magnitude > (std::uint64_t{1} << 31) - static_cast<std::uint64_t>(!negative)) {
+      break;
+    }
     pos = digits + length;
-    values[count] = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
+    values[count] =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude));
   }
   pos_ = pos;
   lines_ = lines;
