@@ -2,7 +2,10 @@
 """Builds matchcount in Release, times it against its peers with hyperfine on two pinned CPUs,
 prints a table of medians and ratios, and plots time against n into docs/scaling.png.
 
-    python3 bench/run.py [--rounds R] [--cpus 0,1]
+    python3 bench/run.py [--rounds R] [--cpus 0,1] [--wide-cpus 0-7] [--no-plot] [--shapes-only]
+
+The shapes table times matchcount against `wc -l` on the same file, for inputs of 10^7 pairs of
+several shapes, on the two CPUs, on eight for the uniform one, and through a pipe from `cat`.
 
 Each comparison runs in R rounds; a round is one hyperfine call that times every command of the
 comparison twice, and the order of the commands alternates from round to round, so that a burst
@@ -35,14 +38,14 @@ def build():
     sh("cmake", "--build", BUILD, "-j", stdout=subprocess.DEVNULL)
 
 
-def input_file(n):
+def input_file(n, shape="uniform"):
     """The input for length n, made once by the generator; returns its path and answer."""
     os.makedirs(DATA, exist_ok=True)
-    path = os.path.join(DATA, f"n{n}.txt")
+    path = os.path.join(DATA, f"n{n}.txt" if shape == "uniform" else f"{shape}-n{n}.txt")
     if not os.path.exists(path + ".answer"):
         with open(path, "wb") as out:
             done = sh(os.path.join(BUILD, "bench", "matchcount-generate"), str(n), str(RANGE),
-                      stdout=out, stderr=subprocess.PIPE)
+                      "1", shape, stdout=out, stderr=subprocess.PIPE)
         with open(path + ".answer", "w") as answer:
             answer.write(done.stderr.decode().strip())
     with open(path + ".answer") as answer:
@@ -52,6 +55,7 @@ def input_file(n):
 PEERS = {
     "matchcount": lambda: os.path.join(BUILD, "matchcount"),
     "wc -w": lambda: "wc -w",
+    "wc -l": lambda: "wc -l",
     "cat": lambda: "cat",
     "quadratic scan": lambda: os.path.join(BUILD, "bench", "matchcount-quadratic"),
     "Python Counter": lambda: f"python3 {os.path.join(ROOT, 'bench', 'counter.py')}",
@@ -59,15 +63,18 @@ PEERS = {
 }
 
 
-def time_commands(names, path, rounds, runs, cpus):
-    """Median wall time in seconds of each named command on the file, alternating them."""
+def time_commands(names, path, rounds, runs, cpus, piped=False):
+    """Median wall time in seconds of each named command on the file, alternating them; through
+    a pipe from cat if piped."""
     times = {name: [] for name in names}
     for round_ in range(rounds):
         order = names if round_ % 2 == 0 else names[::-1]
+        commands = [f"cat {path} | {PEERS[name]()}" if piped else f"{PEERS[name]()} < {path}"
+                    for name in order]
         with tempfile.NamedTemporaryFile(suffix=".json") as report:
             sh("taskset", "-c", cpus, "hyperfine", "--style", "none", "--warmup", "1",
-               "--runs", str(runs), "--export-json", report.name,
-               *[f"{PEERS[name]()} < {path}" for name in order], stdout=subprocess.DEVNULL)
+               "--runs", str(runs), "--export-json", report.name, *commands,
+               stdout=subprocess.DEVNULL)
             for name, result in zip(order, json.load(open(report.name))["results"]):
                 times[name] += result["times"]
     return {name: statistics.median(values) for name, values in times.items()}
@@ -124,6 +131,37 @@ def comparisons(rounds, cpus):
     return "\n".join(rows)
 
 
+SHAPES = [
+    # (shape, CPUs: "two" or "wide", through a pipe, the goal for matchcount / wc -l)
+    ("uniform", "two", False, 4.0),
+    ("full", "two", False, 6.0),
+    ("digits", "two", False, 6.0),
+    ("one", "two", False, 6.0),
+    ("sorted", "two", False, 6.0),
+    ("crlf", "two", False, 6.0),
+    ("padded", "two", False, 6.0),
+    ("uniform", "wide", False, 2.0),
+    ("uniform", "two", True, 1.6),
+]
+
+
+def shapes(rounds, cpus, wide_cpus):
+    n = 10_000_000
+    rows = ["| input, n = 10^7 | size | CPUs | wc -l median | matchcount median | ratio | goal |",
+            "|---|---:|---|---:|---:|---:|---:|"]
+    for shape, which, piped, goal in SHAPES:
+        path, answer = input_file(n, shape)
+        check_answer(path, answer)
+        chosen = cpus if which == "two" else wide_cpus
+        medians = time_commands(["matchcount", "wc -l"], path, rounds, 2, chosen, piped)
+        ours, theirs = medians["matchcount"], medians["wc -l"]
+        name = f"{shape}, through a pipe from cat" if piped else shape
+        rows.append(f"| {name} | {os.path.getsize(path) / 1e6:.0f} MB | {chosen} | "
+                    f"{theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | {ours / theirs:.1f} x | "
+                    f"at most {goal} x |")
+    return "\n".join(rows)
+
+
 SCALING = {
     "matchcount": 10_000_000,
     "Python Counter": 10_000_000,
@@ -167,13 +205,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=10, help="rounds per comparison")
     parser.add_argument("--cpus", default="0,1", help="the CPUs to pin to, for taskset")
+    parser.add_argument("--wide-cpus", default="0-7", help="the CPUs for the wide runs")
     parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
+    parser.add_argument("--shapes-only", action="store_true", help="only the shapes table")
     args = parser.parse_args()
     for tool in ("hyperfine", "taskset", "gnuplot"):
         if shutil.which(tool) is None:
             sys.exit(f"bench/run.py needs {tool}: apt-get install hyperfine util-linux gnuplot-nox")
     build()
+    if args.shapes_only:
+        print(shapes(args.rounds, args.cpus, args.wide_cpus))
+        return
     print(comparisons(args.rounds, args.cpus))
+    print()
+    print(shapes(args.rounds, args.cpus, args.wide_cpus))
     if not args.no_plot:
         print()
         print(scaling(args.cpus))
