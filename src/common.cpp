@@ -16,11 +16,6 @@ namespace {
 
 using Values = std::span<const std::int32_t>;
 
-Values slice(Values values, unsigned part, unsigned parts) {
-  const std::size_t begin = values.size() * part / parts;
-  return values.subspan(begin, values.size() * (part + 1) / parts - begin);
-}
-
 // A range that one table covers: count how often each key occurs in each list, and pair up.
 std::uint64_t count_ungrouped(Values first, Values second, const KeyRange range, unsigned parts) {
   const std::size_t counters = std::size_t{range.span} + 2;

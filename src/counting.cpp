@@ -6,8 +6,7 @@
 namespace matchcount {
 
 Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts)
-    : range_(range),
-      pool_(Pool::chunk_for(first.size() * (range.narrow() ? 2 : 4), range.groups() * parts)) {
+    : range_(range), pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * parts)) {
   reserve(first.size(), parts);
   if (range_.narrow()) {
     lists_ = Lists<std::uint16_t>{group<std::uint16_t>(first, range_, pool_, parts), {}};

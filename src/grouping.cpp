@@ -77,12 +77,12 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
   std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
   groups.pieces.resize(taken.size());
   std::vector<std::size_t> at(groups.starts.begin(), groups.starts.end() - 1);
+  const std::size_t full = chunk / sizeof(Entry);
   for (const Taken<Entry>& one : taken) {
     // Every chunk of a group is full but its last, which ends where its place has got to.
-    const Entry* const end = places[one.group].next;
-    const std::size_t size = end > one.chunk && end <= one.chunk + chunk / sizeof(Entry)
-                                 ? static_cast<std::size_t>(end - one.chunk)
-                                 : chunk / sizeof(Entry);
+    const Place<Entry>& place = places[one.group];
+    const std::size_t size =
+        one.chunk == place.end - full ? static_cast<std::size_t>(place.next - one.chunk) : full;
     groups.pieces[at[one.group]++] = {one.chunk, size};
     groups.sizes[one.group] += size;
   }
@@ -129,10 +129,7 @@ Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range
 
 KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
   std::vector<KeyRange> ranges(parts);
-  in_parallel(parts, [&](unsigned part) {
-    const std::size_t begin = values.size() * part / parts;
-    ranges[part] = range_of(values.subspan(begin, values.size() * (part + 1) / parts - begin));
-  });
+  in_parallel(parts, [&](unsigned part) { ranges[part] = range_of(slice(values, part, parts)); });
   return std::accumulate(ranges.begin(), ranges.end(), ranges[0], [](KeyRange one, KeyRange other) {
     const std::uint32_t low = std::min(one.low, other.low);
     const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
@@ -148,9 +145,7 @@ Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, 
   const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
   std::vector<Groups<Entry>> grouped(parts);
   in_parallel(parts, [&](unsigned part) {
-    const std::size_t begin = values.size() * part / parts;
-    grouped[part] = scatter<Entry>(
-        values.subspan(begin, values.size() * (part + 1) / parts - begin), range, pool, streaming);
+    grouped[part] = scatter<Entry>(slice(values, part, parts), range, pool, streaming);
   });
   if (parts == 1) return std::move(grouped[0]);
   // Each group's pieces from every part, in turn.

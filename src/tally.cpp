@@ -2,7 +2,6 @@
 #include "tally.hpp"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <numeric>
 
@@ -32,8 +31,8 @@ std::size_t size_of(Pieces<Entry> pieces) {
 // Counts, in a table, the entries of the first list, and then pairs each entry of the second
 // with one left unpaired; clears the table again.
 template <class Counter, class Entry>
-std::uint64_t pair_up(Pieces<Entry> first, Pieces<Entry> second, std::span<Counter> table,
-                      const Index index) {
+std::uint64_t pair_up(Pieces<Entry> first, std::size_t size, Pieces<Entry> second,
+                      std::span<Counter> table, const Index index) {
   for (const auto piece : first) {
     for (const Entry entry : piece) ++table[index(entry)];
   }
@@ -48,7 +47,7 @@ std::uint64_t pair_up(Pieces<Entry> first, Pieces<Entry> second, std::span<Count
   }
   // Clearing the whole table is quicker than clearing entry by entry once the group holds more
   // than about one entry in eight of its counters.
-  if (size_of(first) > table.size() / 8) {
+  if (size > table.size() / 8) {
     std::fill(table.begin(), table.end(), Counter{0});
   } else {
     for (const auto piece : first) {
@@ -104,51 +103,52 @@ std::span<Counter> counters(std::vector<Counter>& table, std::size_t size) {
 // One thread's tables and scratch space, reused from group to group.
 class Tally {
  public:
-  // The pairs of entries whose keys all lie in range.
+  // The pairs of a group's entries, whose keys all lie in range.
   template <class Entry>
-  std::uint64_t count(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range,
-                      int depth = 0) {
-    if (range.bits() <= kNarrowBits) {
-      // Counters as narrow as the group allows, so that its table takes less of the cache.
-      const std::size_t keys = std::size_t{1} << range.bits();
-      const Index index{range};
-      const std::size_t size = size_of(first);
-      constexpr std::size_t kNarrow = std::numeric_limits<std::uint16_t>::max();
-      if (size <= kNarrow) {
-        if (size > keys / 8 && size_of(second) <= kNarrow) {
-          return pair_dense(first, second, counters(narrow_, keys), counters(narrow_seconds_, keys),
-                            index);
-        }
-        return pair_up(first, second, counters(narrow_, keys), index);
-      }
-      if (size <= std::numeric_limits<std::uint32_t>::max()) {
-        return pair_up(first, second, counters(wide_, keys), index);
-      }
-      return pair_up(first, second, counters(widest_, keys), index);
-    }
+  std::uint64_t count(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range) {
     if constexpr (std::is_same_v<Entry, std::int32_t>) {
-      // Too wide a range for one table: group again, in cache, and count each group.
-      Level& level = levels_.at(static_cast<std::size_t>(depth));
-      const Groups<std::int32_t> first_groups = group_in_cache(first, range, level.first);
-      const Groups<std::int32_t> second_groups = group_in_cache(second, range, level.second);
-      std::uint64_t common = 0;
-      for (std::size_t g = 0; g < range.groups(); ++g) {
-        if (first_groups.sizes[g] == 0) continue;
-        common += count<std::int32_t>(first_groups.group(g), second_groups.group(g),
-                                      range.within(g), depth + 1);
+      // Too wide a range for one table: group again, in cache, and count each group. A group of
+      // at most 32 - kGroupBits bits splits into groups of at most kCountBits.
+      if (range.bits() > kNarrowBits) {
+        const Groups<std::int32_t> first_groups = group_in_cache(first, range, first_);
+        const Groups<std::int32_t> second_groups = group_in_cache(second, range, second_);
+        std::uint64_t common = 0;
+        for (std::size_t g = 0; g < range.groups(); ++g) {
+          if (first_groups.sizes[g] == 0) continue;
+          common += count_in_table<std::int32_t>(first_groups.group(g), second_groups.group(g),
+                                                 range.within(g));
+        }
+        return common;
       }
-      return common;
     }
-    return 0;  // 16-bit entries never span more than kNarrowBits
+    return count_in_table(first, second, range);
   }
 
  private:
-  // 32 bits of key need at most two levels of grouping before they can be counted.
-  struct Level {
-    std::vector<std::int32_t> first;
-    std::vector<std::int32_t> second;
-  };
-  std::array<Level, 2> levels_;
+  // The pairs of entries whose keys span at most kNarrowBits, in counters as narrow as the group
+  // allows, so that its table takes less of the cache.
+  template <class Entry>
+  std::uint64_t count_in_table(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range) {
+    const std::size_t keys = std::size_t{1} << range.bits();
+    const Index index{range};
+    const std::size_t size = size_of(first);
+    constexpr std::size_t kNarrow = std::numeric_limits<std::uint16_t>::max();
+    if (size <= kNarrow) {
+      if (size > keys / 8 && size_of(second) <= kNarrow) {
+        return pair_dense(first, second, counters(narrow_, keys), counters(narrow_seconds_, keys),
+                          index);
+      }
+      return pair_up(first, size, second, counters(narrow_, keys), index);
+    }
+    if (size <= std::numeric_limits<std::uint32_t>::max()) {
+      return pair_up(first, size, second, counters(wide_, keys), index);
+    }
+    return pair_up(first, size, second, counters(widest_, keys), index);
+  }
+
+  // Groups split again in cache.
+  std::vector<std::int32_t> first_;
+  std::vector<std::int32_t> second_;
   std::vector<std::uint16_t> narrow_;
   std::vector<std::uint16_t> narrow_seconds_;
   std::vector<std::uint32_t> wide_;
