@@ -2,6 +2,7 @@
 #include "parallel.hpp"
 
 #include <exception>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -25,10 +26,15 @@ void in_parallel(unsigned parts, const std::function<void(unsigned part)>& task)
   std::vector<platform::Thread> threads;
   std::vector<unsigned> left;
   threads.reserve(parts - 1);
+  left.reserve(parts - 1);
   for (unsigned part = 1; part < parts; ++part) {
+    // A thread that cannot be started, for want of threads or of memory, leaves its part to
+    // this one; letting the failure out would leave the started threads unjoined.
     try {
       threads.emplace_back(run, part);
     } catch (const std::system_error&) {
+      left.push_back(part);
+    } catch (const std::bad_alloc&) {
       left.push_back(part);
     }
   }
