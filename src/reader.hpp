@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "scan.hpp"
+
 namespace matchcount {
 
 // Where the bytes come from: reads up to size bytes into `into` and returns how many, 0 at the
@@ -16,6 +18,10 @@ using Source = std::function<long(char* into, std::size_t size)>;
 // Bytes of a bad token that a message shows before it cuts it short.
 constexpr std::size_t kShown = 40;
 
+// Bytes kept readable before and after the bytes read: after them, a byte that is never a digit
+// and room for a number's conversion to look past it; before them, room for the scan's.
+constexpr std::size_t kPadding = 16;
+
 enum class Read { number, ended, not_integer, out_of_range, failed };
 
 // Reads whitespace-separated integers through a buffer. It asks the source for more only when
@@ -23,11 +29,12 @@ enum class Read { number, ended, not_integer, out_of_range, failed };
 // beyond that token.
 class Reader {
  public:
-  explicit Reader(Source source);
+  // Reads runs of numbers with the scan given, the fastest this CPU has unless a test chooses.
+  explicit Reader(Source source, Scan scan = best_scan());
 
   // Reads numbers into values, at most room of them, for as long as each is an optional sign and
-  // one to eight digits that end inside the buffer. Returns how many it read; next() reads
-  // whatever stopped it.
+  // digits that stand for a 32-bit value and end inside the buffer. Returns how many it read;
+  // next() reads whatever stopped it.
   std::size_t next_many(std::int32_t* values, std::size_t room);
 
   // Reads one number: an optional sign directly followed by decimal digits, in 32-bit range.
@@ -46,12 +53,15 @@ class Reader {
 
  private:
   bool refill();
+  // Where the bytes read begin, after the padding that the scan may read.
+  [[nodiscard]] char* data() const { return buffer_.get() + kPadding; }
 
   Source source_;
+  Scan scan_;
   std::unique_ptr<char[]> buffer_;
-  char* pos_;
+  const char* pos_;
   char* end_;
-  char* token_;
+  const char* token_;
   bool ended_ = false;
   int error_ = 0;
   std::uint64_t lines_ = 1;

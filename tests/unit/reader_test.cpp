@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/cpu.hpp"
+#include "scan.hpp"
 
 namespace matchcount {
 namespace {
@@ -58,13 +62,16 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
              << outcome.line << "}";
 }
 
-// Reads with next_many where it can, as the program does, or with next() alone.
-Outcome read_all(Reader& reader, bool many) {
+// Reads with next_many where it can, room numbers at a time, as the program does, or with next()
+// alone.
+Outcome read_all(Reader& reader, bool many, std::size_t room = 3) {
   Outcome outcome;
+  std::vector<std::int32_t> some(room);
   for (;;) {
     if (many) {
-      std::int32_t some[3];
-      outcome.values.insert(outcome.values.end(), some, some + reader.next_many(some, 3));
+      outcome.values.insert(
+          outcome.values.end(), some.begin(),
+          some.begin() + static_cast<std::ptrdiff_t>(reader.next_many(some.data(), some.size())));
     }
     std::int32_t value = 0;
     const Read result = reader.next(value);
@@ -125,11 +132,72 @@ const std::vector<Case>& cases() {
   return table;
 }
 
+// The portable loop alone, then the scan for each instruction set that this CPU has.
+std::vector<Scan> scans() {
+  std::vector<Scan> all{nullptr};
+  for (const auto set : {platform::VectorSet::sse2, platform::VectorSet::avx2}) {
+    if (platform::best_vector_set() >= set && scan_for(set) != nullptr) {
+      all.push_back(scan_for(set));
+    }
+  }
+  return all;
+}
+
 TEST(Reader, ReadsEachCaseWhole) {
-  for (const Case& c : cases()) {
-    for (const bool many : {false, true}) {
-      Reader reader(Chunks{{c.input}});
-      EXPECT_EQ(read_all(reader, many), c.expected) << '"' << c.input << "\" many=" << many;
+  for (const Scan scan : scans()) {
+    for (const Case& c : cases()) {
+      for (const bool many : {false, true}) {
+        // Past 64 bytes of whitespace the scan reads the numbers, which it does not before.
+        for (const std::string& padding : {std::string(), std::string(70, ' ')}) {
+          Reader reader(Chunks{{c.input + padding}}, scan);
+          EXPECT_EQ(read_all(reader, many), c.expected) << '"' << c.input << "\" many=" << many;
+        }
+      }
+    }
+  }
+}
+
+// Random streams of numbers of every length, signs, leading zeros and runs of whitespace of
+// every kind, ending at a bad token or not, delivered in random pieces: each scan, reading many
+// at a time, reads what next() alone does on the portable loop.
+TEST(Reader, ScansReadWhatThePortableLoopReads) {
+  std::mt19937_64 random(20261222);
+  const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "  ", "\v\f", "\n\n   "};
+  const std::vector<std::string> ends = {
+      "", "x", "-", "+-1", "99999999999", "-2147483649", "1.5", "7a", "\x01", std::string(70, '3')};
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const auto tokens = static_cast<int>(random() % 400);
+    for (int token = 0; token < tokens; ++token) {
+      const auto kind = random() % 16;
+      if (kind == 0) input += "-";
+      if (kind == 1) input += "+";
+      if (kind == 2) input += std::string(random() % 12, '0');
+      const int digits = static_cast<int>(random() % 10) + 1;
+      std::string number = std::to_string(random() % 10);
+      while (static_cast<int>(number.size()) < digits) number += std::to_string(random() % 10);
+      if (digits == 10 && number > "2147483647") number[0] = '1';
+      input += number;
+      if (kind == 3 && random() % 4 == 0) {
+        input += '-';
+        input += std::to_string(random() % 100);
+      }
+      input += spaces[random() % spaces.size()];
+    }
+    input += ends[random() % ends.size()];
+    // More numbers after the end, so that it may lie inside a block the scan reads.
+    if (random() % 2 == 0) input += " 5 6" + std::string(random() % 100, ' ');
+    Reader oracle(Chunks{{input}}, nullptr);
+    const Outcome expected = read_all(oracle, false);
+    for (const Scan scan : scans()) {
+      Chunks pieces;
+      for (std::size_t at = 0; at < input.size();) {
+        const std::size_t size = 1 + random() % 300;
+        pieces.chunks.push_back(input.substr(at, size));
+        at += size;
+      }
+      Reader reader(pieces, scan);
+      EXPECT_EQ(read_all(reader, true, 1 + random() % 100), expected) << '"' << input << '"';
     }
   }
 }
@@ -183,7 +251,8 @@ TEST(Reader, ReportsAFailedRead) {
 }
 
 TEST(Reader, ShowsTheStartOfATokenLongerThanItsBuffer) {
-  const std::string digits = "7" + std::string(300'000, '1');
+  std::string digits(300'001, '1');
+  digits[0] = '7';
   for (const std::size_t chunk : {std::size_t{1000}, std::size_t{65'536}, digits.size()}) {
     Chunks chunks;
     for (std::size_t at = 0; at < digits.size(); at += chunk) {

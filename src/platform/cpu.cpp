@@ -1,0 +1,17 @@
+// Which vector instructions the CPU that runs the program offers.
+#include "platform/cpu.hpp"
+
+namespace matchcount::platform {
+
+VectorSet best_vector_set() {
+#if MATCHCOUNT_X86_SCANS
+  // The compiler's runtime reads CPUID once, and for AVX also asks whether the system saves the
+  // wide registers.
+  __builtin_cpu_init();
+  if (static_cast<bool>(__builtin_cpu_supports("avx2"))) return VectorSet::avx2;
+  if (static_cast<bool>(__builtin_cpu_supports("sse2"))) return VectorSet::sse2;
+#endif
+  return VectorSet::portable;
+}
+
+}  // namespace matchcount::platform

@@ -1,0 +1,121 @@
+// The scan's loop, for any instruction set that can classify the bytes of a 64-byte block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace matchcount {
+
+// One bit a byte of a 64-byte block, the first byte lowest.
+struct BlockMasks {
+  std::uint64_t spaces;
+  std::uint64_t line_ends;
+  std::uint64_t digits;
+  std::uint64_t signs;
+  std::uint64_t minuses;
+};
+
+// The scan over blocks whose bytes Classes classifies, with
+// `static BlockMasks classify(const char* block)`. Each file that compiles it for an instruction
+// set gives it a Classes of its own, internal to that file, which makes every member internal
+// too: no copy compiled for one set is ever linked in place of another. It calls nothing but
+// builtins for that reason.
+template <class Classes>
+struct BlockScan {
+  static constexpr int kBlock = 64;
+
+  // The bits below bit `at`, for at from 0 to 64.
+  [[gnu::always_inline]] static std::uint64_t below(int at) {
+    return at == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1;
+  }
+
+  [[gnu::always_inline]] static int highest(std::uint64_t bits) {
+    return 63 - __builtin_clzll(bits);
+  }
+
+  // The value of the `length` digits, one to eight, that end just before `end`.
+  [[gnu::always_inline]] static std::uint64_t digits_before(const char* end, std::size_t length) {
+    std::uint64_t v = 0;
+    __builtin_memcpy(&v, end - 8, sizeof v);
+    // A digit character holds its value in its low four bits, and the bytes before the digits
+    // become leading zeros. The last digit is in the highest byte; pairs, fours and eights are
+    // combined from there.
+    static constexpr std::uint64_t kDigitBits[9] = {
+        0,
+        0x0f00000000000000ULL,
+        0x0f0f000000000000ULL,
+        0x0f0f0f0000000000ULL,
+        0x0f0f0f0f00000000ULL,
+        0x0f0f0f0f0f000000ULL,
+        0x0f0f0f0f0f0f0000ULL,
+        0x0f0f0f0f0f0f0f00ULL,
+        0x0f0f0f0f0f0f0f0fULL,
+    };
+    v &= kDigitBits[length];
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
+    return (v * 10000 + (v >> 32)) & 0xffffffffULL;
+  }
+
+  // A block's tokens are found from its masks all at once, so that each is converted
+  // independently of the one before; a loop that finds each number's start from the end of the
+  // last waits on every load.
+  [[gnu::always_inline]] static std::size_t scan(const char*& pos_ref, const char* end,
+                                                 std::uint64_t& lines_ref, std::int32_t* values,
+                                                 std::size_t room) {
+    const char* pos = pos_ref;
+    std::uint64_t lines = lines_ref;
+    std::size_t count = 0;
+    while (end - pos >= kBlock && count < room) {
+      const BlockMasks masks = Classes::classify(pos);
+      // pos never lies inside a token, so a token byte at the block's first byte starts one.
+      const std::uint64_t tokens = ~masks.spaces;
+      std::uint64_t starts = tokens & ~(tokens << 1);
+      // The whitespace just after each token that ends inside the block.
+      std::uint64_t stops = masks.spaces & (tokens << 1);
+      // The block is read up to `limit`: the start of a token that runs past it, or of the first
+      // that holds a byte other than digits and a leading sign, or of the first past the room.
+      int limit = kBlock;
+      if (__builtin_popcountll(starts) > __builtin_popcountll(stops)) limit = highest(starts);
+      const std::uint64_t odd =
+          tokens & ~masks.digits & ~(masks.signs & starts & (masks.digits >> 1));
+      if ((odd & below(limit)) != 0) limit = highest(starts & below(__builtin_ctzll(odd) + 1));
+      std::uint64_t taken = starts & below(limit);
+      if (static_cast<std::size_t>(__builtin_popcountll(taken)) > room - count) {
+        for (std::size_t left = room - count; left != 0; --left) taken &= taken - 1;
+        limit = __builtin_ctzll(taken);
+        taken = starts & below(limit);
+      }
+      while (taken != 0) {
+        const int start = __builtin_ctzll(taken);
+        const int stop = __builtin_ctzll(stops);
+        taken &= taken - 1;
+        stops &= stops - 1;
+        const auto sign = static_cast<std::size_t>((masks.signs >> start) & 1);
+        const bool negative = ((masks.minuses >> start) & 1) != 0;
+        const auto length = static_cast<std::size_t>(stop - start) - sign;
+        std::uint64_t magnitude = digits_before(pos + stop, length < 8 ? length : 8);
+        if (length > 8) {
+          // Nine digits or more, with leading zeros up to sixteen; longer ones are left to the
+          // reader's loop, and so are values past the 32-bit range.
+          const std::uint64_t largest = (std::uint64_t{1} << 31) - (negative ? 0 : 1);
+          if (length <= 16) magnitude += digits_before(pos + stop - 8, length - 8) * 100000000;
+          if (length > 16 || magnitude > largest) {
+            limit = start;
+            break;
+          }
+        }
+        const std::uint64_t value = negative ? 0 - magnitude : magnitude;
+        values[count++] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+      }
+      lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
+      pos += limit;
+      if (limit == 0 || taken != 0) break;
+    }
+    pos_ref = pos;
+    lines_ref = lines;
+    return count;
+  }
+};
+
+}  // namespace matchcount
