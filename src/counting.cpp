@@ -1,6 +1,9 @@
 // The counting engine: the first list grouped on its range, then the second, then the tally.
 #include "counting.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "tally.hpp"
 
 namespace matchcount {
@@ -9,10 +12,18 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned
     : range_(range), pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * parts)) {
   reserve(first.size(), parts);
   if (range_.narrow()) {
-    lists_ = Lists<std::uint16_t>{group<std::uint16_t>(first, range_, pool_, parts), {}};
+    lists_ = GroupedLists<std::uint16_t>{
+        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, true};
   } else {
-    lists_ = Lists<std::int32_t>{group<std::int32_t>(first, range_, pool_, parts), {}};
+    lists_ =
+        GroupedLists<std::int32_t>{group<std::int32_t>(first, range_, pool_, parts), {}, {}, true};
   }
+}
+
+Counting::Counting(KeyRange range, std::size_t size, unsigned parts)
+    : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * parts)) {
+  if (!range_.narrow()) lists_ = GroupedLists<std::int32_t>{};
+  start(size, parts);
 }
 
 std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
@@ -29,6 +40,45 @@ void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) 
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
         lists.second.push_back(group<Entry>(values, range_, pool_, parts));
+      },
+      lists_);
+}
+
+void Counting::start(std::size_t size, unsigned parts) {
+  reserve(size, parts);
+  std::visit(
+      [&](auto& lists) {
+        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
+        const bool streaming = size * sizeof(Entry) >= kStreamBytes;
+        lists.coming.clear();
+        for (unsigned part = 0; part < parts; ++part) {
+          lists.coming.emplace_back(range_, pool_, streaming);
+        }
+      },
+      lists_);
+}
+
+void Counting::add(unsigned part, std::span<const std::int32_t> values) {
+  std::visit([&](auto& lists) { lists.coming[part].add(values); }, lists_);
+}
+
+void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts); }
+
+void Counting::finish() {
+  std::visit(
+      [&](auto& lists) {
+        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
+        std::vector<Groups<Entry>> parts;
+        std::ranges::transform(lists.coming, std::back_inserter(parts),
+                               [](auto& scatter) { return scatter.finish(); });
+        lists.coming.clear();
+        Groups<Entry> whole = merge(std::move(parts), range_.groups());
+        if (lists.first_done) {
+          lists.second.push_back(std::move(whole));
+        } else {
+          lists.first = std::move(whole);
+          lists.first_done = true;
+        }
       },
       lists_);
 }

@@ -11,11 +11,24 @@
 
 namespace matchcount {
 
+// The groups of one kind of entry: the first list's, the second's in parts, and a scatter for
+// each thread that adds to the list that is coming.
+template <class Entry>
+struct GroupedLists {
+  Groups<Entry> first;
+  std::vector<Groups<Entry>> second;
+  std::vector<Scatter<Entry>> coming;
+  bool first_done = false;
+};
+
 // Both the library and the program count through this. Each call may use `parts` threads.
 class Counting {
  public:
   // Groups the first list, whose key range is given.
   Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts);
+  // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
+  // of any length, each grouped on a thread of its own with add_first().
+  Counting(KeyRange range, std::size_t size, unsigned parts);
 
   // Storage that is free to hold groups of the second list, such as the first list's own once it
   // is grouped; it must outlive this.
@@ -26,24 +39,29 @@ class Counting {
   // Groups the next part of the second list.
   void add_second(std::span<const std::int32_t> values, unsigned parts);
 
+  // Groups values as they come on `parts` threads, each thread into streams of its own: part
+  // `part` only ever on the same thread, at most one call at a time for each part, and none
+  // while finish() runs. Until start_second(), they are the first list's; after it, the
+  // second's.
+  void add(unsigned part, std::span<const std::int32_t> values);
+  // The first list is whole: the second list's values come next, on `parts` threads.
+  void start_second(std::size_t size, unsigned parts);
+  // The list being added to is whole.
+  void finish();
+
   // Where to cut the groups into `parts` runs of about equal work: parts + 1 group numbers.
   [[nodiscard]] std::vector<std::size_t> balance(unsigned parts) const;
   // The pairs in groups begin up to end.
   [[nodiscard]] std::uint64_t tally(std::size_t begin, std::size_t end) const;
 
  private:
-  template <class Entry>
-  struct Lists {
-    Groups<Entry> first;
-    std::vector<Groups<Entry>> second;
-  };
-
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
+  void start(std::size_t size, unsigned parts);
 
   KeyRange range_;
   Pool pool_;
-  std::variant<Lists<std::uint16_t>, Lists<std::int32_t>> lists_;
+  std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
 };
 
 }  // namespace matchcount

@@ -12,9 +12,6 @@
 namespace matchcount {
 namespace {
 
-// Groupings this large or larger are written with streaming stores.
-constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
-
 MATCHCOUNT_VECTOR_CLONES KeyRange range_of(std::span<const std::int32_t> values) {
   const KeyRange whole;
   std::uint32_t low = UINT32_MAX;
@@ -89,20 +86,48 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
   return groups;
 }
 
+}  // namespace
+
 // Each group collects its entries in a cache line of its own, and a full line goes out in one
 // write: scattered one at a time, each entry would cost a cache miss on a line that is only
-// partly written. The range comes by value, so that the stores cannot alias it and its fields
-// stay in registers.
+// partly written.
 template <class Entry>
-Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range, Pool& pool,
-                      bool streaming) {
-  Supply supply(pool, streaming);
+struct Scatter<Entry>::State {
+  State(KeyRange range, Pool& pool, bool streaming)
+      : range(range),
+        supply(pool, streaming),
+        places(range.groups()),
+        lines(range.groups()),
+        held(range.groups()) {}
+
+  KeyRange range;
+  Supply supply;
+  std::vector<Place<Entry>> places;
+  std::vector<Taken<Entry>> taken;
+  std::vector<Line<Entry>> lines;
+  std::vector<std::uint32_t> held;
+};
+
+template <class Entry>
+Scatter<Entry>::Scatter(KeyRange range, Pool& pool, bool streaming)
+    : state_(std::make_unique<State>(range, pool, streaming)) {}
+
+template <class Entry>
+Scatter<Entry>::~Scatter() = default;
+template <class Entry>
+Scatter<Entry>::Scatter(Scatter&&) noexcept = default;
+template <class Entry>
+Scatter<Entry>& Scatter<Entry>::operator=(Scatter&&) noexcept = default;
+
+// The range is copied, so that the stores cannot alias it and its fields stay in registers.
+template <class Entry>
+void Scatter<Entry>::add(std::span<const std::int32_t> values) {
+  State& state = *state_;
+  const KeyRange range = state.range;
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
-  std::vector<Place<Entry>> places(range.groups());
-  std::vector<Taken<Entry>> taken;
-  std::vector<Line<Entry>> lines(range.groups());
-  std::vector<std::uint32_t> held(range.groups());
+  Line<Entry>* const lines = state.lines.data();
+  std::uint32_t* const held = state.held.data();
   for (const std::int32_t value : values) {
     const std::uint32_t key = range.key(value);
     if (key > range.span) continue;
@@ -115,26 +140,48 @@ Groups<Entry> scatter(std::span<const std::int32_t> values, const KeyRange range
     }
     if (slot == Line<Entry>::kEntries - 1) {
       held[g] = 0;
-      put(g, places[g], taken, supply, lines[g].entries.data(), Line<Entry>::kEntries);
+      put(g, state.places[g], state.taken, state.supply, lines[g].entries.data(),
+          Line<Entry>::kEntries);
     }
   }
-  for (std::size_t g = 0; g < places.size(); ++g) {
-    if (held[g] != 0) put(g, places[g], taken, supply, lines[g].entries.data(), held[g]);
-  }
-  platform::finish_lines();
-  return pieces(places, taken, pool.chunk());
 }
 
-}  // namespace
+template <class Entry>
+Groups<Entry> Scatter<Entry>::finish() {
+  State& state = *state_;
+  for (std::size_t g = 0; g < state.places.size(); ++g) {
+    if (state.held[g] != 0) {
+      put(g, state.places[g], state.taken, state.supply, state.lines[g].entries.data(),
+          state.held[g]);
+      state.held[g] = 0;
+    }
+  }
+  platform::finish_lines();
+  return pieces(state.places, state.taken, state.supply.chunk());
+}
+
+template <class Entry>
+Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups) {
+  if (parts.size() == 1) return std::move(parts[0]);
+  // Each group's pieces from every part, in turn.
+  Groups<Entry> all;
+  all.starts.push_back(0);
+  all.sizes.assign(groups, 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (const Groups<Entry>& part : parts) {
+      const auto pieces = part.group(g);
+      all.pieces.insert(all.pieces.end(), pieces.begin(), pieces.end());
+      all.sizes[g] += part.sizes[g];
+    }
+    all.starts.push_back(all.pieces.size());
+  }
+  return all;
+}
 
 KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
   std::vector<KeyRange> ranges(parts);
   in_parallel(parts, [&](unsigned part) { ranges[part] = range_of(slice(values, part, parts)); });
-  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], [](KeyRange one, KeyRange other) {
-    const std::uint32_t low = std::min(one.low, other.low);
-    const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
-    return KeyRange{low, high - low};
-  });
+  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], joined);
 }
 
 template <class Entry>
@@ -145,24 +192,17 @@ Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, 
   const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
   std::vector<Groups<Entry>> grouped(parts);
   in_parallel(parts, [&](unsigned part) {
-    grouped[part] = scatter<Entry>(slice(values, part, parts), range, pool, streaming);
+    Scatter<Entry> scatter(range, pool, streaming);
+    scatter.add(slice(values, part, parts));
+    grouped[part] = scatter.finish();
   });
-  if (parts == 1) return std::move(grouped[0]);
-  // Each group's pieces from every part, in turn.
-  Groups<Entry> all;
-  all.starts.push_back(0);
-  all.sizes.assign(range.groups(), 0);
-  for (std::size_t g = 0; g < range.groups(); ++g) {
-    for (const Groups<Entry>& part : grouped) {
-      const auto pieces = part.group(g);
-      all.pieces.insert(all.pieces.end(), pieces.begin(), pieces.end());
-      all.sizes[g] += part.sizes[g];
-    }
-    all.starts.push_back(all.pieces.size());
-  }
-  return all;
+  return merge(std::move(grouped), range.groups());
 }
 
+template class Scatter<std::uint16_t>;
+template class Scatter<std::int32_t>;
+template Groups<std::uint16_t> merge(std::vector<Groups<std::uint16_t>>, std::size_t);
+template Groups<std::int32_t> merge(std::vector<Groups<std::int32_t>>, std::size_t);
 template Groups<std::uint16_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
 template Groups<std::int32_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,13 @@ struct KeyRange {
   }
 };
 
+// The range that covers both.
+inline KeyRange joined(KeyRange one, KeyRange other) {
+  const std::uint32_t low = std::min(one.low, other.low);
+  const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
+  return {low, high - low};
+}
+
 // The range of the keys of these values, the smallest at key 0, worked out on `parts` threads.
 KeyRange key_range(std::span<const std::int32_t> values, unsigned parts = 1);
 
@@ -70,6 +78,36 @@ struct Groups {
     return {pieces.data() + starts[g], pieces.data() + starts[g + 1]};
   }
 };
+
+// Groupings this large or larger are written with streaming stores: the tally reads them back
+// from memory anyway.
+constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
+
+// Groups values as they come, on one thread, into a stream for each group, in chunks taken from
+// pool; values whose keys lie outside range are dropped. Entry is std::uint16_t for a narrow
+// range, and std::int32_t otherwise. Large groupings are written with streaming stores.
+template <class Entry>
+class Scatter {
+ public:
+  Scatter(KeyRange range, Pool& pool, bool streaming);
+  Scatter(const Scatter&) = delete;
+  Scatter& operator=(const Scatter&) = delete;
+  Scatter(Scatter&& other) noexcept;
+  Scatter& operator=(Scatter&& other) noexcept;
+  ~Scatter();
+
+  void add(std::span<const std::int32_t> values);
+  // The groups of every value added; nothing may be added after.
+  Groups<Entry> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One list's groups from the groups of its parts, each group's pieces part by part.
+template <class Entry>
+Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups);
 
 // Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
 // and drops the rest: those cannot pair with anything in the first list. Entry is std::uint16_t

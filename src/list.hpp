@@ -35,6 +35,9 @@ class List {
   }
   [[nodiscard]] std::int32_t* end() const { return storage_.data() + size_; }
   void added(std::size_t count) { size_ += count; }
+  // Keeps the first `size` entries, and the storage of all.
+  void keep(std::size_t size) { size_ = std::min(size, size_); }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
  private:
   void grow() {

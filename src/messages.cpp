@@ -26,11 +26,12 @@ std::string quote(std::string_view text) {
   return quoted + '"';
 }
 
-std::string bad_token(Reader& reader, Read result, std::string_view item) {
+std::string bad_token(Reader& reader, Read result, std::string_view item,
+                      std::uint64_t lines_before) {
   if (result == Read::failed) return std::string("read error: ") + std::strerror(reader.error());
   const bool number = result == Read::out_of_range;
-  return "line " + std::to_string(reader.token_line()) + ": " + std::string(item) + ": " +
-         quote(reader.token(number)) + (number ? " is out of range" : " is not an integer");
+  return "line " + std::to_string(lines_before + reader.token_line()) + ": " + std::string(item) +
+         ": " + quote(reader.token(number)) + (number ? " is out of range" : " is not an integer");
 }
 
 std::string negative_length(Reader& reader) {

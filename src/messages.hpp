@@ -14,8 +14,10 @@ namespace matchcount {
 // and backslashes escaped.
 std::string quote(std::string_view text);
 
-// Why the read of the named item failed: result is anything but a number or the end.
-std::string bad_token(Reader& reader, Read result, std::string_view item);
+// Why the read of the named item failed: result is anything but a number or the end. The reader
+// counts its lines after lines_before others.
+std::string bad_token(Reader& reader, Read result, std::string_view item,
+                      std::uint64_t lines_before = 0);
 
 std::string negative_length(Reader& reader);
 std::string ended_before_length();

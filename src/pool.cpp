@@ -20,6 +20,10 @@ std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
 }
 
 void Pool::use(std::byte* region, std::size_t bytes) {
+  // What is left of the region in use is handed out once the new one runs out, so that memory
+  // already touched goes first.
+  if (next_ != end_) spares_.emplace_back(next_, end_);
+  next_ = end_ = nullptr;
   // Chunks start on a cache line, so that each line of a group is one whole line in memory.
   const std::size_t skip =
       (kLineBytes - reinterpret_cast<std::uintptr_t>(region) % kLineBytes) % kLineBytes;
@@ -53,6 +57,11 @@ void Pool::reserve(std::size_t bytes) {
 std::span<std::byte> Pool::take_run() {
   {
     const std::lock_guard lock(mutex_);
+    if (next_ == end_ && !spares_.empty()) {
+      next_ = spares_.back().data();
+      end_ = next_ + spares_.back().size();
+      spares_.pop_back();
+    }
     if (next_ != end_) {
       std::byte* const run = next_;
       next_ = std::min(end_, next_ + kRun * chunk_);

@@ -29,7 +29,8 @@ class Pool {
   // ones allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
-  // Hands out region next, which must outlive the chunks taken from it.
+  // Hands out region next, which must outlive the chunks taken from it; what is left of the region
+  // in use comes after.
   void add(void* region, std::size_t bytes);
   // Maps a block of at least bytes, and hands it out next.
   void reserve(std::size_t bytes);
@@ -48,6 +49,7 @@ class Pool {
   platform::Mutex mutex_;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
+  std::vector<std::span<std::byte>> spares_;
   std::vector<std::unique_ptr<platform::Block>> blocks_;
   std::vector<std::unique_ptr<std::byte[]>> small_blocks_;
 };

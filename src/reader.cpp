@@ -29,6 +29,15 @@ Reader::Reader(Source source, Scan scan)
   std::memset(end_, 0, kPadding);
 }
 
+void Reader::restart() {
+  end_ = data();
+  pos_ = token_ = end_;
+  std::memset(end_, 0, kPadding);
+  ended_ = false;
+  error_ = 0;
+  lines_ = token_line_ = 1;
+}
+
 // The position is kept in locals here, so that it stays in registers. The scan reads most
 // numbers; this loop reads the rest of a buffer and whatever the scan leaves to it.
 std::size_t Reader::next_many(std::int32_t* values, std::size_t room) {

@@ -43,6 +43,14 @@ class Reader {
   // The line on which the last token started, counted from 1.
   [[nodiscard]] std::uint64_t token_line() const { return token_line_; }
 
+  // Bytes read from the source and not yet used, and the line the next of them is on.
+  [[nodiscard]] std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
+  [[nodiscard]] std::uint64_t line() const { return lines_; }
+
+  // Forgets what it holds, and reads on from its source as from the start of line 1: for a
+  // source that has been moved to other bytes.
+  void restart();
+
   // The errno of the read that failed, once next() has returned Read::failed.
   [[nodiscard]] int error() const { return error_; }
 

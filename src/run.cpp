@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "counting.hpp"
+#include "file_lists.hpp"
 #include "grouping.hpp"
 #include "list.hpp"
 #include "messages.hpp"
 #include "platform/io.hpp"
+#include "platform/threads.hpp"
 #include "reader.hpp"
 #include "sizes.hpp"
+#include "team.hpp"
 #include "worker.hpp"
 
 namespace matchcount {
@@ -39,15 +42,26 @@ std::string read_list(Reader& reader, const char* name, List& list, std::size_t 
   return {};
 }
 
-// Reads the length and both lists and counts their pairs into common; returns why it could
-// not, or an empty string.
-std::string count_lists(Reader& reader, std::uint64_t& common) {
+// Reads the length and both lists from input_fd through reader, and counts their pairs into
+// common; returns why it could not, or an empty string. Clears closing where the closing value
+// is not to be read: a regular file has no user to wait for.
+std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, bool& closing) {
   std::int32_t length = 0;
   const Read result = reader.next(length);
   if (result == Read::ended) return ended_before_length();
   if (result != Read::number) return bad_token(reader, result, "the length");
   if (length < 0) return negative_length(reader);
   const auto size = static_cast<std::size_t>(length);
+  // Long lists in a regular file are read in parts at known offsets, on every CPU.
+  const unsigned cpus = platform::available_cpus();
+  if (size >= sizes::kParallelList && cpus >= 2) {
+    if (const auto file = platform::regular_file(input_fd)) {
+      closing = false;
+      Team team(cpus);
+      return count_file(input_fd, {file->offset - reader.buffered(), file->size}, reader.line() - 1,
+                        size, team, common);
+    }
+  }
   // The worker groups each list as soon as it has been read, the second in two parts so that
   // most of it is grouped while the rest is read; then the worker and this thread share the
   // tally.
@@ -88,12 +102,14 @@ int run(int input_fd, int output_fd, int error_fd) {
       return platform::read_some(input_fd, into, size);
     });
     std::uint64_t common = 0;
-    failure = count_lists(reader, common);
+    bool closing = true;
+    failure = count_lists(reader, input_fd, common, closing);
     if (failure.empty()) {
       const int error = platform::write_all(output_fd, std::to_string(common));
       if (error == 0) {
-        std::int32_t closing = 0;
-        reader.next(closing);  // waits for the user's answer; whatever it is, the run is over
+        std::int32_t answer = 0;
+        // Waits for the user's answer; whatever it is, the run is over.
+        if (closing) reader.next(answer);
         return 0;
       }
       failure = write_error(error);

@@ -13,6 +13,9 @@ inline constexpr std::size_t kReadBlock = 256;
 inline constexpr std::size_t kFirstReserve = 16;
 inline constexpr std::size_t kParallelList = 4;
 inline constexpr std::size_t kEntriesPerThread = 8;
+inline constexpr std::size_t kFirstFilePart = 64;
+inline constexpr std::size_t kLargestFilePart = 256;
+inline constexpr std::size_t kReadAhead = 1024;
 #else
 // Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
 // pairs 10% slower.
@@ -24,6 +27,13 @@ inline constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
 inline constexpr std::size_t kParallelList = std::size_t{1} << 16;
 // Fewer entries than this a thread are not worth starting it for.
 inline constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
+// Bytes of a regular file each thread reads in the first window of its lists; windows then grow
+// fourfold up to the largest part, which keeps what a window holds in a few MiB a thread.
+inline constexpr std::size_t kFirstFilePart = std::size_t{256} << 10;
+inline constexpr std::size_t kLargestFilePart = std::size_t{8} << 20;
+// Bytes a window may reach past the entries still wanted, taking each at its shortest: the most
+// that is read past the closing value.
+inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
 #endif
 
 }  // namespace matchcount::sizes

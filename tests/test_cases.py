@@ -114,24 +114,50 @@ class Cases(unittest.TestCase):
                 self.assertEqual(result.stderr, harness.E + b'line 1: entry 300000 of the second list: "q" is not an integer\n')
 
     def test_long_lists_fail_at_the_right_entry(self):
-        # Long enough to be grouped while it is read; the second list is read in parts, so the
-        # entries around three quarters of it matter as much as its ends.
+        # Long enough to be grouped while it is read; through a pipe the second list is read in
+        # parts, and from a file both lists are read in parts on several threads, so the entries
+        # around three quarters of the second list matter as much as its ends. One entry a line,
+        # so that the line shows the count of every line end before the bad token.
         n = 100_000
         first = [str(i % 5000).encode() for i in range(n)]
-        for entry in (1, 74_999, 75_000, 75_001, 100_000):
-            second = [b"7"] * n
-            second[entry - 1] = b"?"
-            with self.subTest(entry=entry):
-                result = harness.run(b" ".join([str(n).encode(), *first, *second]))
-                self.assertEqual((result.stdout, result.stderr, result.status),
-                                 (b"", E + f'line 1: entry {entry} of the second list: "?" is not '
-                                      f"an integer\n".encode(), 1))
-        for given in (0, 75_000, 99_999):
-            with self.subTest(given=given):
-                result = harness.run(b" ".join([str(n).encode(), *first, *[b"7"] * given]))
-                self.assertEqual((result.stdout, result.stderr, result.status),
-                                 (b"", E + f"input ended after {given} of 100000 entries of the "
-                                      f"second list\n".encode(), 1))
+        for via_file in (False, True):
+            for entry in (1, 74_999, 75_000, 75_001, 100_000):
+                second = [b"7"] * n
+                second[entry - 1] = b"?"
+                with self.subTest(entry=entry, via_file=via_file):
+                    result = harness.run(b"\n".join([str(n).encode(), *first, *second]),
+                                         via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     (b"", E + f'line {n + 1 + entry}: entry {entry} of the second '
+                                          f'list: "?" is not an integer\n'.encode(), 1))
+            for entry in (1, 50_000, 100_000):
+                bad = list(first)
+                bad[entry - 1] = b"99999999999"
+                with self.subTest(first_entry=entry, via_file=via_file):
+                    result = harness.run(b"\n".join([str(n).encode(), *bad, *first, b"0"]),
+                                         via_file=via_file)
+                    self.assertEqual(result.stderr,
+                                     E + f'line {1 + entry}: entry {entry} of the first list: '
+                                         f'"99999999999" is out of range\n'.encode())
+            for given in (0, 75_000, 99_999):
+                with self.subTest(given=given, via_file=via_file):
+                    result = harness.run(b" ".join([str(n).encode(), *first, *[b"7"] * given]),
+                                         via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     (b"", E + f"input ended after {given} of 100000 entries of "
+                                          f"the second list\n".encode(), 1))
+
+    def test_nothing_after_the_last_entry_is_interpreted(self):
+        # Bad tokens right after the lists, and a long tail of them, change nothing.
+        n = 100_000
+        values = b" ".join(str(i % 777).encode() for i in range(n))
+        for tail in (b" x", b" 1 ?" + b" zz" * 2_000_000, b"\n-" + b"9" * 100):
+            for via_file in (False, True):
+                with self.subTest(tail=tail[:8], via_file=via_file):
+                    result = harness.run(str(n).encode() + b" " + values + b" " + values + tail,
+                                         via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     (str(n).encode(), b"", 0))
 
     def test_failed_write_is_an_error(self):
         with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:

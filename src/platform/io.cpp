@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +38,32 @@ long read_some(int fd, char* into, std::size_t size) {
     if (got >= 0) return got;
     if (errno != EINTR) return -errno;
   }
+}
+
+std::optional<FilePosition> regular_file([[maybe_unused]] int fd) {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  if (offset < 0 || offset > status.st_size) return std::nullopt;
+  return FilePosition{static_cast<std::uint64_t>(offset),
+                      static_cast<std::uint64_t>(status.st_size)};
+#endif
+}
+
+long read_at([[maybe_unused]] int fd, [[maybe_unused]] char* into,
+             [[maybe_unused]] std::size_t size, [[maybe_unused]] std::uint64_t offset) {
+#ifdef _WIN32
+  return -EINVAL;
+#else
+  for (;;) {
+    const long got = pread(fd, into, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -errno;
+  }
+#endif
 }
 
 int write_all(int fd, std::string_view text) {

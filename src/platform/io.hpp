@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace matchcount::platform {
@@ -9,6 +11,22 @@ namespace matchcount::platform {
 // Reads up to size bytes into `into`: returns how many, 0 at the end of the input, or the
 // negated errno of a failed read. Interrupted reads are retried.
 long read_some(int fd, char* into, std::size_t size);
+
+// Where a descriptor's reading stands in the regular file it reads, and how long that file is.
+struct FilePosition {
+  std::uint64_t offset;
+  std::uint64_t size;
+};
+
+// The position of fd in the regular file it reads, where bytes can be read at any offset
+// without moving it; nothing for a pipe, a terminal or any other kind of input, and on systems
+// whose reads of standard input may change the bytes (Windows translates line ends and stops at
+// Ctrl-Z).
+std::optional<FilePosition> regular_file(int fd);
+
+// Reads up to size bytes at offset into `into`, without moving fd's position: returns how many,
+// 0 at the end of the file, or the negated errno of a failed read.
+long read_at(int fd, char* into, std::size_t size, std::uint64_t offset);
 
 // Writes all of text: returns 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view text);

@@ -1,0 +1,229 @@
+// Both lists read from a regular file in windows, each window in parts on every thread of a
+// team, and grouped as they come.
+#include "file_lists.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "counting.hpp"
+#include "grouping.hpp"
+#include "list.hpp"
+#include "messages.hpp"
+#include "part_source.hpp"
+#include "reader.hpp"
+#include "sizes.hpp"
+
+namespace matchcount {
+namespace {
+
+// Numbers a thread reads before it groups them, while they are in its cache.
+constexpr std::size_t kBatch = 4096;
+// Room for more numbers than any part holds.
+constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
+
+// One thread's share of the reading: its part of each window, and the numbers it holds.
+struct Part {
+  PartSource source;
+  Reader reader{[this](char* into, std::size_t size) { return source.read(into, size); }};
+  List held{kUnbounded};     // the first list's numbers, then those that follow in its window
+  List scratch{kUnbounded};  // a window's numbers that may run past the lists
+  std::size_t held_before = 0;
+  std::size_t count = 0;    // numbers read in this window
+  Read stop = Read::ended;  // what ended the part
+  std::uint64_t lines = 0;  // line ends in the part, once read to its end
+};
+
+// Reads numbers into list until the reader stops at anything else; returns what stopped it.
+Read read_into(Reader& reader, List& list) {
+  for (;;) {
+    const std::size_t room = list.room();
+    const std::size_t got = reader.next_many(list.end(), room);
+    list.added(got);
+    if (got == room) continue;
+    std::int32_t value = 0;
+    const Read result = reader.next(value);
+    if (result != Read::number) return result;
+    list.push_back(value);
+  }
+}
+
+// Reads numbers and groups them as part `part` of the second list, a batch at a time, until the
+// reader stops at anything else; adds to count how many, and returns what stopped it.
+Read read_grouping(Reader& reader, Counting& counting, unsigned part, std::size_t& count) {
+  std::array<std::int32_t, kBatch> batch{};
+  for (;;) {
+    std::size_t got = reader.next_many(batch.data(), batch.size());
+    Read result = Read::number;
+    if (got < batch.size()) result = reader.next(batch[got]);
+    if (result == Read::number && got < batch.size()) ++got;
+    counting.add(part, {batch.data(), got});
+    count += got;
+    if (result != Read::number) return result;
+  }
+}
+
+// How a window's numbers are kept: as the first list's, grouped at once as the second's, or
+// apart until it is known which are entries.
+enum class Keep { first, grouped, apart };
+
+// The reading of both lists, window by window.
+class FileLists {
+ public:
+  FileLists(int fd, platform::FilePosition from, std::uint64_t lines_before, std::size_t size,
+            Team& team)
+      : fd_(fd),
+        from_(from),
+        lines_before_(lines_before),
+        size_(size),
+        team_(team),
+        at_(from.offset),
+        window_(std::uint64_t{team.parts()} * sizes::kFirstFilePart) {
+    for (unsigned p = 0; p < team.parts(); ++p) parts_.push_back(std::make_unique<Part>());
+  }
+
+  // Reads both lists and groups them; returns why it could not, or an empty string.
+  std::string read() {
+    while (have_ < 2 * size_) {
+      if (at_ >= from_.size) {
+        return have_ < size_ ? ended_in_list(have_, size_, "first")
+                             : ended_in_list(have_ - size_, size_, "second");
+      }
+      std::string failure = read_window();
+      if (!failure.empty()) return failure;
+    }
+    counting_->finish();
+    return {};
+  }
+
+  [[nodiscard]] std::uint64_t tally() const {
+    const std::vector<std::size_t> cuts = counting_->balance(team_.parts());
+    std::vector<std::uint64_t> found(team_.parts());
+    team_.run([&](unsigned p) { found[p] = counting_->tally(cuts[p], cuts[p + 1]); });
+    return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
+  }
+
+ private:
+  [[nodiscard]] std::string name(std::size_t index) const {
+    return index < size_ ? entry(index + 1, "first") : entry(index - size_ + 1, "second");
+  }
+
+  std::string read_window() {
+    // Each entry takes two bytes at least, a digit and a space, so a window shorter than twice
+    // the entries still wanted holds nothing but entries; only the last windows may be longer,
+    // and never by more than kReadAhead.
+    const unsigned parts = team_.parts();
+    const std::uint64_t shorter = 2 * (2 * size_ - have_) - 1;
+    const std::uint64_t end = std::min(
+        from_.size,
+        at_ + std::max<std::uint64_t>(
+                  parts, std::min(window_, std::max<std::uint64_t>(shorter, sizes::kReadAhead))));
+    const bool first_list = have_ < size_;
+    const Keep keep = first_list ? Keep::first : end - at_ <= shorter ? Keep::grouped : Keep::apart;
+    team_.run([&](unsigned p) {
+      read_part(*parts_[p], p, at_ + (end - at_) * p / parts, at_ + (end - at_) * (p + 1) / parts,
+                keep);
+    });
+    // The parts' numbers are the entries from have_ on, in order, up to the first part that
+    // stopped at anything but its end.
+    std::vector<std::size_t> taken(parts, 0);
+    std::size_t index = have_;
+    for (unsigned p = 0; p < parts && index < 2 * size_; ++p) {
+      Part& part = *parts_[p];
+      taken[p] = std::min(part.count, 2 * size_ - index);
+      index += taken[p];
+      if (index == 2 * size_) break;
+      if (part.stop != Read::ended) {
+        return bad_token(part.reader, part.stop, name(index), lines_before_);
+      }
+      lines_before_ += part.lines;
+    }
+    if (keep == Keep::first) {
+      for (unsigned p = 0; p < parts; ++p) parts_[p]->held.keep(parts_[p]->held_before + taken[p]);
+      if (index >= size_) group_first(taken);
+    } else if (keep == Keep::apart) {
+      team_.run(
+          [&](unsigned p) { counting_->add(p, parts_[p]->scratch.entries().first(taken[p])); });
+    }
+    have_ = index;
+    at_ = end;
+    window_ = std::min<std::uint64_t>(4 * window_, std::uint64_t{parts} * sizes::kLargestFilePart);
+    return {};
+  }
+
+  // Reads part number p of the window, from begin up to end.
+  void read_part(Part& part, unsigned p, std::uint64_t begin, std::uint64_t end, Keep keep) {
+    part.count = 0;
+    part.lines = 0;
+    part.reader.restart();
+    part.source.aim(fd_, begin, end, begin == from_.offset);
+    if (keep == Keep::first) {
+      part.held_before = part.held.size();
+      part.stop = read_into(part.reader, part.held);
+      part.count = part.held.size() - part.held_before;
+    } else if (keep == Keep::grouped) {
+      part.stop = read_grouping(part.reader, *counting_, p, part.count);
+    } else {
+      part.scratch.keep(0);
+      part.stop = read_into(part.reader, part.scratch);
+      part.count = part.scratch.size();
+    }
+    if (part.stop == Read::ended) part.lines = part.reader.line() - 1;
+  }
+
+  // The first list is whole, in the window whose parts took `taken` entries: each part holds
+  // some of its entries, then perhaps some of the second list's.
+  void group_first(const std::vector<std::size_t>& taken) {
+    const unsigned parts = team_.parts();
+    std::vector<std::size_t> firsts(parts);
+    std::size_t start = have_;
+    for (unsigned p = 0; p < parts; ++p) {
+      const std::size_t in_first = start < size_ ? std::min(taken[p], size_ - start) : 0;
+      firsts[p] = parts_[p]->held_before + in_first;
+      start += taken[p];
+    }
+    std::vector<KeyRange> ranges(parts);
+    team_.run([&](unsigned p) {
+      if (firsts[p] != 0) ranges[p] = key_range(parts_[p]->held.entries().first(firsts[p]));
+    });
+    std::optional<KeyRange> range;
+    for (unsigned p = 0; p < parts; ++p) {
+      if (firsts[p] != 0) range = range ? joined(*range, ranges[p]) : ranges[p];
+    }
+    counting_ = std::make_unique<Counting>(range.value_or(KeyRange{}), size_, parts);
+    team_.run([&](unsigned p) { counting_->add(p, parts_[p]->held.entries().first(firsts[p])); });
+    counting_->finish();
+    counting_->start_second(size_, parts);
+    team_.run([&](unsigned p) { counting_->add(p, parts_[p]->held.entries().subspan(firsts[p])); });
+    // The first list's storage is free once its entries are grouped.
+    for (const auto& part : parts_) {
+      counting_->give(part->held.data(), part->held.capacity() * sizeof(std::int32_t));
+    }
+  }
+
+  int fd_;
+  platform::FilePosition from_;
+  std::uint64_t lines_before_;
+  std::size_t size_;
+  Team& team_;
+  std::vector<std::unique_ptr<Part>> parts_;
+  std::unique_ptr<Counting> counting_;
+  std::size_t have_ = 0;  // entries read
+  std::uint64_t at_;      // where the next window starts
+  std::uint64_t window_;  // bytes the next window may take
+};
+
+}  // namespace
+
+std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_before,
+                       std::size_t size, Team& team, std::uint64_t& common) {
+  FileLists lists(fd, from, lines_before, size, team);
+  std::string failure = lists.read();
+  if (failure.empty()) common = lists.tally();
+  return failure;
+}
+
+}  // namespace matchcount

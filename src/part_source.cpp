@@ -1,0 +1,63 @@
+// The bytes of one part of a regular file, for a reader: whole tokens, cut where parts meet.
+#include "part_source.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "digits.hpp"
+#include "platform/io.hpp"
+#include "reader.hpp"
+
+namespace matchcount {
+
+void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first) {
+  fd_ = fd;
+  next_ = begin;
+  end_ = end;
+  in_token_ = false;
+  failed_ = 0;
+  if (first || begin == 0) return;
+  // Past the rest of a token that the part before holds, if one runs into this part.
+  std::array<char, 256> block{};
+  const long before = platform::read_at(fd, block.data(), 1, begin - 1);
+  if (before <= 0 || is_space(block[0])) {
+    failed_ = std::min(before, 0L);
+    return;
+  }
+  while (next_ < end_) {
+    const long got = platform::read_at(fd, block.data(),
+                                       std::min<std::uint64_t>(block.size(), end_ - next_), next_);
+    if (got <= 0) {
+      failed_ = std::min(got, 0L);
+      return;
+    }
+    auto* const taken = block.begin() + got;
+    auto* const space = std::find_if(block.begin(), taken, is_space);
+    next_ += static_cast<std::uint64_t>(space - block.begin());
+    if (space != taken) return;
+  }
+}
+
+long PartSource::read(char* into, std::size_t size) {
+  if (failed_ < 0) return failed_;
+  if (next_ < end_) {
+    const long got =
+        platform::read_at(fd_, into, std::min<std::uint64_t>(size, end_ - next_), next_);
+    if (got > 0) {
+      next_ += static_cast<std::uint64_t>(got);
+      in_token_ = !is_space(into[got - 1]);
+    }
+    return got;
+  }
+  if (!in_token_) return 0;
+  // The rest of the token that runs past the part, a little at a time: a reader needs no more
+  // than it shows of one that is not a number.
+  const long got = platform::read_at(fd_, into, std::min<std::size_t>(size, kShown + 1), next_);
+  if (got <= 0) return got;
+  const auto kept = std::find_if(into, into + got, is_space) - into;
+  next_ += static_cast<std::uint64_t>(kept);
+  in_token_ = kept == got;
+  return kept;
+}
+
+}  // namespace matchcount

@@ -1,0 +1,40 @@
+// A team of threads runs every part of every task, and hands back a part's failure.
+#include "team.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace matchcount {
+namespace {
+
+TEST(Team, RunsEveryPartOfTaskAfterTask) {
+  for (const unsigned parts : {0U, 1U, 2U, 7U}) {
+    Team team(parts);
+    const unsigned expected = parts == 0 ? 1 : parts;
+    ASSERT_EQ(team.parts(), expected);
+    std::vector<int> runs(expected, 0);
+    for (int round = 0; round < 200; ++round) {
+      team.run([&](unsigned part) { ++runs[part]; });
+    }
+    EXPECT_EQ(runs, std::vector<int>(expected, 200)) << parts;
+  }
+}
+
+TEST(Team, ThrowsWhatAPartThrewAndRunsOn) {
+  Team team(4);
+  std::atomic<int> done{0};
+  EXPECT_THROW(team.run([&](unsigned part) {
+    if (part == 2) throw std::runtime_error("part 2");
+    ++done;
+  }),
+               std::runtime_error);
+  EXPECT_EQ(done, 3);
+  team.run([&](unsigned /*part*/) { ++done; });
+  EXPECT_EQ(done, 7);
+}
+
+}  // namespace
+}  // namespace matchcount
