@@ -22,6 +22,8 @@ namespace {
 
 // Numbers a thread reads before it groups them, while they are in its cache.
 constexpr std::size_t kBatch = 4096;
+// Entries grouped before their storage is handed to the groups.
+constexpr std::size_t kFreed = std::size_t{1} << 16;
 // Room for more numbers than any part holds.
 constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
 
@@ -194,14 +196,24 @@ class FileLists {
       if (firsts[p] != 0) range = range ? joined(*range, ranges[p]) : ranges[p];
     }
     counting_ = std::make_unique<Counting>(range.value_or(KeyRange{}), size_, parts);
-    team_.run([&](unsigned p) { counting_->add(p, parts_[p]->held.entries().first(firsts[p])); });
+    // Each run of entries, once grouped, leaves its storage free for groups: the first list's
+    // groups take little memory but its own.
+    team_.run([&](unsigned p) {
+      std::int32_t* const values = parts_[p]->held.data();
+      for (std::size_t done = 0; done < firsts[p]; done += kFreed) {
+        const std::size_t run = std::min(kFreed, firsts[p] - done);
+        counting_->add(p, {values + done, run});
+        counting_->give(values + done, run * sizeof(std::int32_t));
+      }
+    });
     counting_->finish();
     counting_->start_second(size_, parts);
-    team_.run([&](unsigned p) { counting_->add(p, parts_[p]->held.entries().subspan(firsts[p])); });
-    // The first list's storage is free once its entries are grouped.
-    for (const auto& part : parts_) {
-      counting_->give(part->held.data(), part->held.capacity() * sizeof(std::int32_t));
-    }
+    team_.run([&](unsigned p) {
+      Part& part = *parts_[p];
+      counting_->add(p, part.held.entries().subspan(firsts[p]));
+      counting_->give(part.held.data() + firsts[p],
+                      (part.held.size() - firsts[p]) * sizeof(std::int32_t));
+    });
   }
 
   int fd_;

@@ -19,22 +19,22 @@ std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
   return std::clamp(std::bit_floor(bytes / streams / 2), kLineBytes, std::size_t{16} << 10);
 }
 
-void Pool::use(std::byte* region, std::size_t bytes) {
-  // What is left of the region in use is handed out once the new one runs out, so that memory
-  // already touched goes first.
-  if (next_ != end_) spares_.emplace_back(next_, end_);
-  next_ = end_ = nullptr;
+std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {
   // Chunks start on a cache line, so that each line of a group is one whole line in memory.
   const std::size_t skip =
       (kLineBytes - reinterpret_cast<std::uintptr_t>(region) % kLineBytes) % kLineBytes;
-  if (bytes < skip + chunk_) return;
-  next_ = region + skip;
-  end_ = next_ + (bytes - skip) / chunk_ * chunk_;
+  if (bytes < skip + chunk_) return {};
+  return {region + skip, (bytes - skip) / chunk_ * chunk_};
 }
 
 void Pool::add(void* region, std::size_t bytes) {
+  const std::span<std::byte> chunks = whole_chunks(static_cast<std::byte*>(region), bytes);
+  if (chunks.empty()) return;
   const std::lock_guard lock(mutex_);
-  use(static_cast<std::byte*>(region), bytes);
+  // Memory already touched goes before fresh memory, which is touched only once it runs out.
+  if (current_fresh_ && next_ != end_) fresh_.emplace_back(next_, end_);
+  if (current_fresh_) next_ = end_ = nullptr;
+  given_.push_back(chunks);
 }
 
 void Pool::reserve(std::size_t bytes) {
@@ -44,23 +44,25 @@ void Pool::reserve(std::size_t bytes) {
   if (size < kMappedBlock) {
     auto block = std::make_unique_for_overwrite<std::byte[]>(size);
     const std::lock_guard lock(mutex_);
-    use(block.get(), size);
+    fresh_.push_back(whole_chunks(block.get(), size));
     small_blocks_.push_back(std::move(block));
     return;
   }
   auto block = std::make_unique<platform::Block>((size + 3) / 4);
   const std::lock_guard lock(mutex_);
-  use(reinterpret_cast<std::byte*>(block->data()), size);
+  fresh_.push_back(whole_chunks(reinterpret_cast<std::byte*>(block->data()), size));
   blocks_.push_back(std::move(block));
 }
 
 std::span<std::byte> Pool::take_run() {
   {
     const std::lock_guard lock(mutex_);
-    if (next_ == end_ && !spares_.empty()) {
-      next_ = spares_.back().data();
-      end_ = next_ + spares_.back().size();
-      spares_.pop_back();
+    for (auto* regions : {&given_, &fresh_}) {
+      if (next_ != end_ || regions->empty()) continue;
+      next_ = regions->back().data();
+      end_ = next_ + regions->back().size();
+      current_fresh_ = regions == &fresh_;
+      regions->pop_back();
     }
     if (next_ != end_) {
       std::byte* const run = next_;

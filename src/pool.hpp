@@ -29,10 +29,9 @@ class Pool {
   // ones allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
-  // Hands out region next, which must outlive the chunks taken from it; what is left of the region
-  // in use comes after.
+  // Hands out region, which must outlive the chunks taken from it, before any fresh memory.
   void add(void* region, std::size_t bytes);
-  // Maps a block of at least bytes, and hands it out next.
+  // Maps a block of at least bytes, handed out once no region given is left.
   void reserve(std::size_t bytes);
 
   // Chunks a thread takes at once, so that threads seldom wait on each other for them; every
@@ -43,13 +42,16 @@ class Pool {
   std::span<std::byte> take_run();
 
  private:
-  void use(std::byte* region, std::size_t bytes);
+  // The whole chunks that region holds.
+  [[nodiscard]] std::span<std::byte> whole_chunks(std::byte* region, std::size_t bytes) const;
 
   std::size_t chunk_;
   platform::Mutex mutex_;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
-  std::vector<std::span<std::byte>> spares_;
+  bool current_fresh_ = false;               // whether next_ lies in fresh memory
+  std::vector<std::span<std::byte>> given_;  // regions given, used first
+  std::vector<std::span<std::byte>> fresh_;  // blocks mapped, untouched until used
   std::vector<std::unique_ptr<platform::Block>> blocks_;
   std::vector<std::unique_ptr<std::byte[]>> small_blocks_;
 };
