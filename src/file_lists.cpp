@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "counting.hpp"
+#include "counts.hpp"
 #include "grouping.hpp"
 #include "list.hpp"
 #include "messages.hpp"
@@ -34,6 +35,10 @@ struct Part {
   List held{kUnbounded};     // the first list's numbers, then those that follow in its window
   List scratch{kUnbounded};  // a window's numbers that may run past the lists
   std::size_t held_before = 0;
+  // The first list's numbers while they span few keys, counted rather than held; then the
+  // second's within the first's keys.
+  Counts counts;
+  bool counting = true;
   std::size_t count = 0;    // numbers read in this window
   Read stop = Read::ended;  // what ended the part
   std::uint64_t lines = 0;  // line ends in the part, once read to its end
@@ -53,24 +58,26 @@ Read read_into(Reader& reader, List& list) {
   }
 }
 
-// Reads numbers and groups them as part `part` of the second list, a batch at a time, until the
+// Reads numbers and hands them to take, a batch at a time while they are in cache, until the
 // reader stops at anything else; adds to count how many, and returns what stopped it.
-Read read_grouping(Reader& reader, Counting& counting, unsigned part, std::size_t& count) {
+template <class Take>
+Read read_batches(Reader& reader, std::size_t& count, Take take) {
   std::array<std::int32_t, kBatch> batch{};
   for (;;) {
     std::size_t got = reader.next_many(batch.data(), batch.size());
     Read result = Read::number;
     if (got < batch.size()) result = reader.next(batch[got]);
     if (result == Read::number && got < batch.size()) ++got;
-    counting.add(part, {batch.data(), got});
+    take(std::span<const std::int32_t>(batch.data(), got));
     count += got;
     if (result != Read::number) return result;
   }
 }
 
-// How a window's numbers are kept: as the first list's, grouped at once as the second's, or
-// apart until it is known which are entries.
-enum class Keep { first, grouped, apart };
+// How a window's numbers are kept: as the first list's, counted while they span few keys where
+// the window holds nothing else, or grouped at once as the second's, or apart until it is known
+// which are entries.
+enum class Keep { first, first_only, grouped, apart };
 
 // The reading of both lists, window by window.
 class FileLists {
@@ -97,11 +104,16 @@ class FileLists {
       std::string failure = read_window();
       if (!failure.empty()) return failure;
     }
-    counting_->finish();
+    if (counting_) counting_->finish();
     return {};
   }
 
-  [[nodiscard]] std::uint64_t tally() const {
+  [[nodiscard]] std::uint64_t tally() {
+    if (!counting_) {
+      Counts second = std::move(parts_[0]->counts);
+      for (std::size_t p = 1; p < parts_.size(); ++p) second.add(parts_[p]->counts);
+      return first_counts_.pairs(second);
+    }
     const std::vector<std::size_t> cuts = counting_->balance(team_.parts());
     std::vector<std::uint64_t> found(team_.parts());
     team_.run([&](unsigned p) { found[p] = counting_->tally(cuts[p], cuts[p + 1]); });
@@ -117,14 +129,22 @@ class FileLists {
     // Each entry takes two bytes at least, a digit and a space, so a window shorter than twice
     // the entries still wanted holds nothing but entries; only the last windows may be longer,
     // and never by more than kReadAhead.
+    // While the first list may be counted, windows keep to its entries in the same way.
     const unsigned parts = team_.parts();
-    const std::uint64_t shorter = 2 * (2 * size_ - have_) - 1;
+    const bool first_list = have_ < size_;
+    const bool counted = first_list && counted_;
+    const std::uint64_t shorter = 2 * ((counted ? size_ : 2 * size_) - have_) - 1;
     const std::uint64_t end = std::min(
         from_.size,
         at_ + std::max<std::uint64_t>(
                   parts, std::min(window_, std::max<std::uint64_t>(shorter, sizes::kReadAhead))));
-    const bool first_list = have_ < size_;
-    const Keep keep = first_list ? Keep::first : end - at_ <= shorter ? Keep::grouped : Keep::apart;
+    const bool only_entries = end - at_ <= shorter;
+    Keep keep = Keep::apart;
+    if (first_list) {
+      keep = counted && only_entries ? Keep::first_only : Keep::first;
+    } else if (only_entries) {
+      keep = Keep::grouped;
+    }
     team_.run([&](unsigned p) {
       read_part(*parts_[p], p, at_ + (end - at_) * p / parts, at_ + (end - at_) * (p + 1) / parts,
                 keep);
@@ -143,12 +163,28 @@ class FileLists {
       }
       lines_before_ += part.lines;
     }
-    if (keep == Keep::first) {
-      for (unsigned p = 0; p < parts; ++p) parts_[p]->held.keep(parts_[p]->held_before + taken[p]);
-      if (index >= size_) group_first(taken);
+    if (first_list) {
+      // How many of the first list's entries each part holds.
+      std::vector<std::size_t> firsts(parts);
+      std::size_t start = have_;
+      for (unsigned p = 0; p < parts; ++p) {
+        Part& part = *parts_[p];
+        if (keep == Keep::first) {
+          part.held.keep(part.held_before + taken[p]);
+          part.held_before += start < size_ ? std::min(taken[p], size_ - start) : 0;
+        }
+        firsts[p] = part.held_before;
+        start += taken[p];
+      }
+      if (keep == Keep::first_only) {
+        counted_ = std::all_of(parts_.begin(), parts_.end(),
+                               [](const auto& part) { return part->counting; });
+      }
+      if (index >= size_) group_first(firsts);
     } else if (keep == Keep::apart) {
-      team_.run(
-          [&](unsigned p) { counting_->add(p, parts_[p]->scratch.entries().first(taken[p])); });
+      team_.run([&](unsigned p) {
+        take_second(*parts_[p], p, parts_[p]->scratch.entries().first(taken[p]));
+      });
     }
     have_ = index;
     at_ = end;
@@ -166,8 +202,17 @@ class FileLists {
       part.held_before = part.held.size();
       part.stop = read_into(part.reader, part.held);
       part.count = part.held.size() - part.held_before;
+    } else if (keep == Keep::first_only) {
+      part.stop = read_batches(part.reader, part.count, [&](std::span<const std::int32_t> batch) {
+        if (part.counting && part.counts.add(batch)) return;
+        hold_counted(part);
+        for (const std::int32_t value : batch) part.held.push_back(value);
+      });
+      part.held_before = part.held.size();
     } else if (keep == Keep::grouped) {
-      part.stop = read_grouping(part.reader, *counting_, p, part.count);
+      part.stop = read_batches(part.reader, part.count, [&](std::span<const std::int32_t> batch) {
+        take_second(part, p, batch);
+      });
     } else {
       part.scratch.keep(0);
       part.stop = read_into(part.reader, part.scratch);
@@ -176,17 +221,60 @@ class FileLists {
     if (part.stop == Read::ended) part.lines = part.reader.line() - 1;
   }
 
-  // The first list is whole, in the window whose parts took `taken` entries: each part holds
-  // some of its entries, then perhaps some of the second list's.
-  void group_first(const std::vector<std::size_t>& taken) {
-    const unsigned parts = team_.parts();
-    std::vector<std::size_t> firsts(parts);
-    std::size_t start = have_;
-    for (unsigned p = 0; p < parts; ++p) {
-      const std::size_t in_first = start < size_ ? std::min(taken[p], size_ - start) : 0;
-      firsts[p] = parts_[p]->held_before + in_first;
-      start += taken[p];
+  // Holds the values a part has counted, if it counts, and holds all it reads from then on.
+  static void hold_counted(Part& part) {
+    if (!part.counting) return;
+    part.counting = false;
+    part.counts.expand_into(part.held);
+    part.counts = Counts();
+  }
+
+  // Takes values of the second list that part p read.
+  void take_second(Part& part, unsigned p, std::span<const std::int32_t> values) {
+    if (counting_) {
+      counting_->add(p, values);
+    } else {
+      part.counts.add_within(values);
     }
+  }
+
+  // Counts the first list's values in one table, if they span few keys: those each part has
+  // counted and the first `firsts` it holds. Returns whether they do.
+  bool count_first(const std::vector<std::size_t>& firsts) {
+    for (unsigned p = 0; p < parts_.size(); ++p) {
+      const Part& part = *parts_[p];
+      if (!part.counting || !first_counts_.add(part.counts) ||
+          !first_counts_.add(part.held.entries().first(firsts[p]))) {
+        return false;
+      }
+    }
+    // Each part counts the second list's values in a table of the first list's keys, starting
+    // with those it holds already.
+    team_.run([&](unsigned p) {
+      Part& part = *parts_[p];
+      part.counts = Counts(first_counts_.keys());
+      part.counts.add_within(part.held.entries().subspan(firsts[p]));
+    });
+    return true;
+  }
+
+  // The first list is whole: each part holds `firsts` of its entries, then perhaps some of the
+  // second list's, and may have counted others.
+  void group_first(std::vector<std::size_t> firsts) {
+    const unsigned parts = team_.parts();
+    if (count_first(firsts)) return;
+    // Any values counted go back to the list, before the second list's that follow them.
+    team_.run([&](unsigned p) {
+      Part& part = *parts_[p];
+      if (!part.counting) return;
+      const auto held = part.held.entries();
+      const std::vector<std::int32_t> second(held.begin() + static_cast<std::ptrdiff_t>(firsts[p]),
+                                             held.end());
+      part.held.keep(firsts[p]);
+      hold_counted(part);
+      firsts[p] = part.held.size();
+      for (const std::int32_t value : second) part.held.push_back(value);
+    });
     std::vector<KeyRange> ranges(parts);
     team_.run([&](unsigned p) {
       if (firsts[p] != 0) ranges[p] = key_range(parts_[p]->held.entries().first(firsts[p]));
@@ -222,7 +310,9 @@ class FileLists {
   std::size_t size_;
   Team& team_;
   std::vector<std::unique_ptr<Part>> parts_;
-  std::unique_ptr<Counting> counting_;
+  std::unique_ptr<Counting> counting_;  // the groups, unless the lists are counted in tables
+  Counts first_counts_;
+  bool counted_ = true;   // whether every part still counts the first list
   std::size_t have_ = 0;  // entries read
   std::uint64_t at_;      // where the next window starts
   std::uint64_t window_;  // bytes the next window may take

@@ -7,6 +7,31 @@ namespace matchcount {
 namespace {
 
 struct Avx2Classes {
+  static constexpr bool kConvertsFour = true;
+
+  // Converts four numbers at once, each from the word that ends with its digits.
+  template <class Short>
+  [[gnu::always_inline]] static void convert_four(const Short& a, const Short& b, const Short& c,
+                                                  const Short& d, std::int32_t* values) {
+    const auto word = [](const Short& one) { return static_cast<long long>(one.word); };
+    const auto shift = [](const Short& one) { return static_cast<long long>(one.shift); };
+    const __m256i bytes = _mm256_set_epi64x(word(d), word(c), word(b), word(a));
+    const __m256i keep = _mm256_sllv_epi64(
+        _mm256_set1_epi8(0x0f), _mm256_set_epi64x(shift(d), shift(c), shift(b), shift(a)));
+    // Digits to pairs, pairs to fours in 32 bits, fours packed to 16 bits and combined to eights;
+    // the higher digits lie at the lower addresses.
+    const __m256i pairs =
+        _mm256_maddubs_epi16(_mm256_and_si256(bytes, keep), _mm256_set1_epi16(0x010a));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i eights =
+        _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+    const __m128i magnitudes = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5)));
+    const __m128i signs = _mm_set_epi32(d.negative, c.negative, b.negative, a.negative);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
+                     _mm_sub_epi32(_mm_xor_si128(magnitudes, signs), signs));
+  }
+
   [[gnu::always_inline]] static std::uint64_t bits(__m256i bytes, int part) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * part);
   }

@@ -57,6 +57,55 @@ struct BlockScan {
     return (v * 10000 + (v >> 32)) & 0xffffffffULL;
   }
 
+  // One number of at most eight digits: the word that ends with its digits, how far to shift
+  // a mask to keep only those, and -1 if it is negative, else 0.
+  struct Short {
+    std::uint64_t word;
+    std::uint64_t shift;
+    std::int32_t negative;
+  };
+
+  // The next number at taken, which ends at the next of stops, and past both.
+  [[gnu::always_inline]] static Short next_short(const char* block, const BlockMasks& masks,
+                                                 std::uint64_t& taken, std::uint64_t& stops) {
+    const int start = __builtin_ctzll(taken);
+    const int stop = __builtin_ctzll(stops);
+    taken &= taken - 1;
+    stops &= stops - 1;
+    const auto sign = static_cast<int>((masks.signs >> start) & 1);
+    Short number{0, static_cast<std::uint64_t>(64 - 8 * (stop - start - sign)),
+                 -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
+    __builtin_memcpy(&number.word, block + stop - 8, sizeof number.word);
+    return number;
+  }
+
+  // Converts the numbers at taken, which end at stops, each of at most eight digits, into values;
+  // returns how many. Four at a time where the instruction set can, straight from registers:
+  // vectors loaded from scalars just stored would wait for the stores.
+  [[gnu::always_inline]] static std::size_t convert_short(const char* block,
+                                                          const BlockMasks& masks,
+                                                          std::uint64_t taken, std::uint64_t stops,
+                                                          std::int32_t* values) {
+    const auto count = static_cast<std::size_t>(__builtin_popcountll(taken));
+    std::size_t at = 0;
+    for (; at + 4 <= count; at += 4) {
+      const Short a = next_short(block, masks, taken, stops);
+      const Short b = next_short(block, masks, taken, stops);
+      const Short c = next_short(block, masks, taken, stops);
+      const Short d = next_short(block, masks, taken, stops);
+      Classes::convert_four(a, b, c, d, values + at);
+    }
+    for (; at < count; ++at) {
+      const Short one = next_short(block, masks, taken, stops);
+      std::uint64_t v = one.word & (0x0f0f0f0f0f0f0f0fULL << one.shift);
+      v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
+      v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
+      const auto magnitude = static_cast<std::int32_t>((v * 10000 + (v >> 32)) & 0xffffffffULL);
+      values[at] = (magnitude ^ one.negative) - one.negative;
+    }
+    return count;
+  }
+
   // A block's tokens are found from its masks all at once, so that each is converted
   // independently of the one before; a loop that finds each number's start from the end of the
   // last waits on every load.
@@ -85,6 +134,19 @@ struct BlockScan {
         for (std::size_t left = room - count; left != 0; --left) taken &= taken - 1;
         limit = __builtin_ctzll(taken);
         taken = starts & below(limit);
+      }
+      if constexpr (Classes::kConvertsFour) {
+        // Where no number has more than eight digits, the block's numbers are gathered first and
+        // converted four at a time.
+        std::uint64_t runs = masks.digits;
+        for (int digit = 1; digit <= 8; ++digit) runs &= masks.digits >> digit;
+        if ((runs & below(limit)) == 0) {
+          count += convert_short(pos, masks, taken, stops, values + count);
+          lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
+          pos += limit;
+          if (limit == 0) break;
+          continue;
+        }
       }
       while (taken != 0) {
         const int start = __builtin_ctzll(taken);
