@@ -61,19 +61,30 @@ class Differential(unittest.TestCase):
     def test_large_lists(self):
         rng = random.Random(7)
         n = 200_000
-        # (range of the first list, range of the second)
-        for first_range, second_range in [((-50_000, 50_000), (-50_000, 50_000)),
-                                          ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1)),
-                                          ((-1000, 1000), (-10**6, 10**6)),
-                                          ((0, 2**20), (-2**20, 0))]:
-            with self.subTest(first_range=first_range, second_range=second_range):
-                first = [rng.randint(*first_range) for _ in range(n)]
-                second = [rng.randint(*second_range) for _ in range(n)]
-                # Some shared values, wherever the ranges allow.
-                second[::3] = first[::3]
-                result = harness.run(harness.encode(n, *first, *second, 0, sep="\n"))
-                self.assertEqual((result.stdout, result.status),
-                                 (str(oracle(first, second)).encode(), 0))
+        # (range of the first list, range of the second, whether the first is sorted): few keys
+        # are counted in tables, and a first list that widens past them, slowly when sorted, goes
+        # back to a list part of the way through.
+        for first_range, second_range, ordered in [
+                ((-50_000, 50_000), (-50_000, 50_000), False),
+                ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1), False),
+                ((-1000, 1000), (-10**6, 10**6), False),
+                ((0, 2**20), (-2**20, 0), False),
+                ((0, 9), (0, 9), False),
+                ((5, 5), (0, 10), False),
+                ((-10**6, 10**6), (-10**6, 10**6), True)]:
+            first = [rng.randint(*first_range) for _ in range(n)]
+            if ordered:
+                first.sort()
+            second = [rng.randint(*second_range) for _ in range(n)]
+            # Some shared values, wherever the ranges allow.
+            second[::3] = first[::3]
+            data = harness.encode(n, *first, *second, 0, sep="\n")
+            for via_file in (False, True):
+                with self.subTest(first_range=first_range, second_range=second_range,
+                                  ordered=ordered, via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.status),
+                                     (str(oracle(first, second)).encode(), 0))
 
 
 if __name__ == "__main__":
