@@ -11,12 +11,14 @@
 
 #include "counting.hpp"
 #include "counts.hpp"
+#include "digits.hpp"
 #include "grouping.hpp"
 #include "list.hpp"
 #include "messages.hpp"
 #include "part_source.hpp"
 #include "reader.hpp"
 #include "sizes.hpp"
+#include "stream_windows.hpp"
 
 namespace matchcount {
 namespace {
@@ -82,10 +84,12 @@ enum class Keep { first, first_only, grouped, apart };
 // The reading of both lists, window by window.
 class FileLists {
  public:
-  FileLists(int fd, platform::FilePosition from, std::uint64_t lines_before, std::size_t size,
-            Team& team)
+  // Lists in the regular file fd from `from` on, or, if stream is given, in its windows.
+  FileLists(int fd, platform::FilePosition from, StreamWindows* stream, std::uint64_t lines_before,
+            std::size_t size, Team& team)
       : fd_(fd),
         from_(from),
+        stream_(stream),
         lines_before_(lines_before),
         size_(size),
         team_(team),
@@ -97,10 +101,6 @@ class FileLists {
   // Reads both lists and groups them; returns why it could not, or an empty string.
   std::string read() {
     while (have_ < 2 * size_) {
-      if (at_ >= from_.size) {
-        return have_ < size_ ? ended_in_list(have_, size_, "first")
-                             : ended_in_list(have_ - size_, size_, "second");
-      }
       std::string failure = read_window();
       if (!failure.empty()) return failure;
     }
@@ -127,28 +127,58 @@ class FileLists {
 
   std::string read_window() {
     // Each entry takes two bytes at least, a digit and a space, so a window shorter than twice
-    // the entries still wanted holds nothing but entries; only the last windows may be longer,
-    // and never by more than kReadAhead.
-    // While the first list may be counted, windows keep to its entries in the same way.
+    // the entries still wanted holds nothing but entries; only the last windows of a file may be
+    // longer, and never by more than kReadAhead. While the first list may be counted, windows
+    // keep to its entries in the same way.
     const unsigned parts = team_.parts();
     const bool first_list = have_ < size_;
     const bool counted = first_list && counted_;
-    const std::uint64_t shorter = 2 * ((counted ? size_ : 2 * size_) - have_) - 1;
-    const std::uint64_t end = std::min(
-        from_.size,
-        at_ + std::max<std::uint64_t>(
-                  parts, std::min(window_, std::max<std::uint64_t>(shorter, sizes::kReadAhead))));
-    const bool only_entries = end - at_ <= shorter;
+    const std::uint64_t only_lists = 2 * (2 * size_ - have_) - 1;
+    const std::uint64_t shorter = counted ? 2 * (size_ - have_) - 1 : only_lists;
+    const std::uint64_t bytes =
+        std::min(window_, std::max<std::uint64_t>(shorter, sizes::kReadAhead));
+    std::span<const char> memory;
+    std::uint64_t length = 0;
+    if (stream_ != nullptr) {
+      // Nothing is read past the last entry, but the rest of a token that runs past a window.
+      memory = stream_->next(std::min({bytes, only_lists, std::uint64_t{sizes::kStreamWindow}}));
+      if (memory.empty() && stream_->error() != 0) return read_error(stream_->error());
+      length = memory.size();
+    } else {
+      length = std::min(from_.size - at_, std::max<std::uint64_t>(parts, bytes));
+    }
+    if (length == 0) {
+      return have_ < size_ ? ended_in_list(have_, size_, "first")
+                           : ended_in_list(have_ - size_, size_, "second");
+    }
+    const bool only_entries = length <= shorter;
     Keep keep = Keep::apart;
     if (first_list) {
       keep = counted && only_entries ? Keep::first_only : Keep::first;
     } else if (only_entries) {
       keep = Keep::grouped;
     }
-    team_.run([&](unsigned p) {
-      read_part(*parts_[p], p, at_ + (end - at_) * p / parts, at_ + (end - at_) * (p + 1) / parts,
-                keep);
-    });
+    if (stream_ != nullptr) {
+      // Parts of the window in memory meet at whitespace, and the last reads on to the end of its
+      // last token.
+      std::vector<const char*> cuts(parts + 1, memory.data() + memory.size());
+      cuts[0] = memory.data();
+      for (unsigned p = 1; p < parts; ++p) {
+        cuts[p] = std::find_if(std::max(cuts[p - 1], memory.data() + memory.size() * p / parts),
+                               memory.data() + memory.size(), is_space);
+      }
+      team_.run([&](unsigned p) {
+        parts_[p]->source.aim(cuts[p], cuts[p + 1],
+                              cuts[p + 1] == cuts[parts] ? &stream_->tail() : nullptr);
+        read_part(*parts_[p], p, keep);
+      });
+    } else {
+      team_.run([&](unsigned p) {
+        const std::uint64_t begin = at_ + length * p / parts;
+        parts_[p]->source.aim(fd_, begin, at_ + length * (p + 1) / parts, begin == from_.offset);
+        read_part(*parts_[p], p, keep);
+      });
+    }
     // The parts' numbers are the entries from have_ on, in order, up to the first part that
     // stopped at anything but its end.
     std::vector<std::size_t> taken(parts, 0);
@@ -187,17 +217,16 @@ class FileLists {
       });
     }
     have_ = index;
-    at_ = end;
+    at_ += length;
     window_ = std::min<std::uint64_t>(4 * window_, std::uint64_t{parts} * sizes::kLargestFilePart);
     return {};
   }
 
-  // Reads part number p of the window, from begin up to end.
-  void read_part(Part& part, unsigned p, std::uint64_t begin, std::uint64_t end, Keep keep) {
+  // Reads part number p of the window, where its source is aimed.
+  void read_part(Part& part, unsigned p, Keep keep) {
     part.count = 0;
     part.lines = 0;
     part.reader.restart();
-    part.source.aim(fd_, begin, end, begin == from_.offset);
     if (keep == Keep::first) {
       part.held_before = part.held.size();
       part.stop = read_into(part.reader, part.held);
@@ -306,6 +335,7 @@ class FileLists {
 
   int fd_;
   platform::FilePosition from_;
+  StreamWindows* stream_;
   std::uint64_t lines_before_;
   std::size_t size_;
   Team& team_;
@@ -322,9 +352,19 @@ class FileLists {
 
 std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_before,
                        std::size_t size, Team& team, std::uint64_t& common) {
-  FileLists lists(fd, from, lines_before, size, team);
+  FileLists lists(fd, from, nullptr, lines_before, size, team);
   std::string failure = lists.read();
   if (failure.empty()) common = lists.tally();
+  return failure;
+}
+
+std::string count_stream(int fd, std::string& held, std::uint64_t lines_before, std::size_t size,
+                         Team& team, std::uint64_t& common) {
+  StreamWindows stream(fd, held);
+  FileLists lists(fd, {0, 0}, &stream, lines_before, size, team);
+  std::string failure = lists.read();
+  if (failure.empty()) common = lists.tally();
+  held = stream.rest();
   return failure;
 }
 

@@ -28,7 +28,7 @@ std::string quote(std::string_view text) {
 
 std::string bad_token(Reader& reader, Read result, std::string_view item,
                       std::uint64_t lines_before) {
-  if (result == Read::failed) return std::string("read error: ") + std::strerror(reader.error());
+  if (result == Read::failed) return read_error(reader.error());
   const bool number = result == Read::out_of_range;
   return "line " + std::to_string(lines_before + reader.token_line()) + ": " + std::string(item) +
          ": " + quote(reader.token(number)) + (number ? " is out of range" : " is not an integer");
@@ -45,6 +45,8 @@ std::string ended_in_list(std::size_t given, std::size_t total, std::string_view
   return "input ended after " + std::to_string(given) + " of " + std::to_string(total) +
          (total == 1 ? " entry" : " entries") + " of the " + std::string(list) + " list";
 }
+
+std::string read_error(int error) { return std::string("read error: ") + std::strerror(error); }
 
 std::string write_error(int error) { return std::string("write error: ") + std::strerror(error); }
 

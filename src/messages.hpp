@@ -23,6 +23,7 @@ std::string negative_length(Reader& reader);
 std::string ended_before_length();
 // The input ended after `given` of the `total` entries of the named list.
 std::string ended_in_list(std::size_t given, std::size_t total, std::string_view list);
+std::string read_error(int error);
 std::string write_error(int error);
 std::string out_of_memory();
 

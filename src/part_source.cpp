@@ -1,4 +1,4 @@
-// The bytes of one part of a regular file, for a reader: whole tokens, cut where parts meet.
+// The bytes of one part of a window, for a reader: whole tokens, cut where parts meet.
 #include "part_source.hpp"
 
 #include <algorithm>
@@ -10,7 +10,17 @@
 
 namespace matchcount {
 
+void PartSource::aim(const char* begin, const char* end, StreamTail* tail) {
+  memory_ = begin;
+  tail_ = tail;
+  next_ = 0;
+  end_ = static_cast<std::uint64_t>(end - begin);
+  in_token_ = false;
+  failed_ = 0;
+}
+
 void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first) {
+  memory_ = nullptr;
   fd_ = fd;
   next_ = begin;
   end_ = end;
@@ -39,6 +49,14 @@ void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first)
 }
 
 long PartSource::read(char* into, std::size_t size) {
+  if (memory_ != nullptr) {
+    if (next_ == end_) return in_token_ && tail_ != nullptr ? read_tail(into, size) : 0;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - next_));
+    std::copy_n(memory_ + next_, got, into);
+    next_ += got;
+    in_token_ = !is_space(into[got - 1]);
+    return static_cast<long>(got);
+  }
   if (failed_ < 0) return failed_;
   if (next_ < end_) {
     const long got =
@@ -56,6 +74,16 @@ long PartSource::read(char* into, std::size_t size) {
   if (got <= 0) return got;
   const auto kept = std::find_if(into, into + got, is_space) - into;
   next_ += static_cast<std::uint64_t>(kept);
+  in_token_ = kept == got;
+  return kept;
+}
+
+long PartSource::read_tail(char* into, std::size_t size) {
+  // A little at a time, as for a file, and what follows the token is kept for the next window.
+  const long got = platform::read_some(tail_->fd, into, std::min<std::size_t>(size, kShown + 1));
+  if (got <= 0) return got;
+  const auto kept = std::find_if(into, into + got, is_space) - into;
+  tail_->carry.append(into + kept, into + got);
   in_token_ = kept == got;
   return kept;
 }

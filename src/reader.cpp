@@ -38,6 +38,14 @@ void Reader::restart() {
   lines_ = token_line_ = 1;
 }
 
+void Reader::replace_unread(std::string_view bytes) {
+  bytes = bytes.substr(0, kBufferSize);
+  std::memmove(data(), bytes.data(), bytes.size());
+  end_ = data() + bytes.size();
+  pos_ = token_ = data();
+  std::memset(end_, 0, kPadding);
+}
+
 // The position is kept in locals here, so that it stays in registers. The scan reads most
 // numbers; this loop reads the rest of a buffer and whatever the scan leaves to it.
 std::size_t Reader::next_many(std::int32_t* values, std::size_t room) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "scan.hpp"
 
@@ -45,6 +46,10 @@ class Reader {
 
   // Bytes read from the source and not yet used, and the line the next of them is on.
   [[nodiscard]] std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
+  [[nodiscard]] std::string_view unread() const { return {pos_, buffered()}; }
+  // Takes bytes, no more than a buffer holds, in place of those unread: they are read next, and
+  // then the source.
+  void replace_unread(std::string_view bytes);
   [[nodiscard]] std::uint64_t line() const { return lines_; }
 
   // Forgets what it holds, and reads on from its source as from the start of line 1: for a

@@ -52,7 +52,8 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
   if (result != Read::number) return bad_token(reader, result, "the length");
   if (length < 0) return negative_length(reader);
   const auto size = static_cast<std::size_t>(length);
-  // Long lists in a regular file are read in parts at known offsets, on every CPU.
+  // Long lists in a regular file are read in parts at known offsets, and those from a pipe in
+  // windows of what has arrived, on every CPU.
   const unsigned cpus = platform::available_cpus();
   if (size >= sizes::kParallelList && cpus >= 2) {
     if (const auto file = platform::regular_file(input_fd)) {
@@ -60,6 +61,14 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
       Team team(cpus);
       return count_file(input_fd, {file->offset - reader.buffered(), file->size}, reader.line() - 1,
                         size, team, common);
+    }
+    if (platform::is_stream(input_fd)) {
+      Team team(cpus);
+      std::string held(reader.unread());
+      std::string failure = count_stream(input_fd, held, reader.line() - 1, size, team, common);
+      // The closing value comes after what the windows read past the last entry.
+      reader.replace_unread(held);
+      return failure;
     }
   }
   // The worker groups each list as soon as it has been read, the second in two parts so that

@@ -16,6 +16,7 @@ inline constexpr std::size_t kEntriesPerThread = 8;
 inline constexpr std::size_t kFirstFilePart = 64;
 inline constexpr std::size_t kLargestFilePart = 256;
 inline constexpr std::size_t kReadAhead = 1024;
+inline constexpr std::size_t kStreamWindow = 512;
 #else
 // Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
 // pairs 10% slower.
@@ -34,6 +35,8 @@ inline constexpr std::size_t kLargestFilePart = std::size_t{8} << 20;
 // Bytes a window may reach past the entries still wanted, taking each at its shortest: the most
 // that is read past the closing value.
 inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
+// Bytes of a pipe held at once, to be read on every thread.
+inline constexpr std::size_t kStreamWindow = std::size_t{4} << 20;
 #endif
 
 }  // namespace matchcount::sizes

@@ -128,8 +128,14 @@ class Robustness(unittest.TestCase):
         data = harness.encode(n, *values, 0)
         common = sum((collections.Counter(values[:n]) & collections.Counter(values[n:])).values())
 
-        def run_limited(kib):
+        # Each thread takes address space for its stack and its buffers, so the runs that must
+        # pass through both outcomes keep to two CPUs; the others may use every CPU.
+        cpus = sorted(os.sched_getaffinity(0))
+
+        def run_limited(kib, two_cpus=True):
             def limit():
+                if two_cpus and len(cpus) > 2:
+                    os.sched_setaffinity(0, cpus[:2])
                 resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
             done = subprocess.run(harness.COMMAND, input=data, capture_output=True,
                                   preexec_fn=limit, timeout=harness.TIMEOUT)
@@ -137,14 +143,17 @@ class Robustness(unittest.TestCase):
 
         if run_limited(1 << 20) != (str(common).encode(), b"", 0):
             self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
+        expected = ((str(common).encode(), b"", 0), (b"", harness.E + b"out of memory\n", 1))
         outcomes = set()
         for kib in range(8 << 10, 32 << 10, 256):
             with self.subTest(kib=kib):
                 outcome = run_limited(kib)
-                self.assertIn(outcome, ((str(common).encode(), b"", 0),
-                                        (b"", harness.E + b"out of memory\n", 1)))
+                self.assertIn(outcome, expected)
                 outcomes.add(outcome[2])
         self.assertEqual(outcomes, {0, 1}, "no limit in the range made an allocation fail")
+        for kib in range(8 << 10, 320 << 10, 8 << 10):
+            with self.subTest(kib=kib, every_cpu=True):
+                self.assertIn(run_limited(kib, two_cpus=False), expected)
 
     def test_every_whitespace_and_crlf(self):
         for space in (b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"\r\n", b" \t\n\v\f\r"):

@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -63,6 +65,33 @@ long read_at([[maybe_unused]] int fd, [[maybe_unused]] char* into,
     if (got >= 0) return got;
     if (errno != EINTR) return -errno;
   }
+#endif
+}
+
+bool is_stream([[maybe_unused]] int fd) {
+#ifdef _WIN32
+  return false;
+#else
+  struct stat status {};
+  return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+#endif
+}
+
+std::size_t bytes_waiting([[maybe_unused]] int fd) {
+#ifdef _WIN32
+  return 0;
+#else
+  int waiting = 0;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's interface
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<std::size_t>(waiting);
+#endif
+}
+
+void widen_pipe([[maybe_unused]] int fd) {
+#ifdef F_SETPIPE_SZ
+  // 1 MiB, the most an unprivileged process may ask for by default.
+  fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // NOLINT(cppcoreguidelines-pro-type-vararg)
 #endif
 }
 

@@ -28,6 +28,17 @@ std::optional<FilePosition> regular_file(int fd);
 // 0 at the end of the file, or the negated errno of a failed read.
 long read_at(int fd, char* into, std::size_t size, std::uint64_t offset);
 
+// Whether fd is a pipe or a socket, whose bytes arrive over time: where the system can tell how
+// many wait to be read.
+bool is_stream(int fd);
+
+// How many bytes can be read from fd now without waiting; 0 if none, or if it cannot tell.
+std::size_t bytes_waiting(int fd);
+
+// Asks for a larger pipe buffer, so that a writer can get further ahead of the reader; a refusal
+// changes nothing.
+void widen_pipe(int fd);
+
 // Writes all of text: returns 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view text);
 
