@@ -23,7 +23,8 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned
 Counting::Counting(KeyRange range, std::size_t size, unsigned parts)
     : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * parts)) {
   if (!range_.narrow()) lists_ = GroupedLists<std::int32_t>{};
-  start(size, parts);
+  // The first list's own storage, handed over as it is grouped, holds most of its groups.
+  start(size, parts, false);
 }
 
 std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
@@ -44,8 +45,8 @@ void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) 
       lists_);
 }
 
-void Counting::start(std::size_t size, unsigned parts) {
-  reserve(size, parts);
+void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
+  reserve(reserve_all ? size : 0, parts);
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
@@ -62,7 +63,7 @@ void Counting::add(unsigned part, std::span<const std::int32_t> values) {
   std::visit([&](auto& lists) { lists.coming[part].add(values); }, lists_);
 }
 
-void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts); }
+void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }
 
 void Counting::finish() {
   std::visit(

@@ -27,7 +27,8 @@ class Counting {
   // Groups the first list, whose key range is given.
   Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts);
   // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
-  // of any length, each grouped on a thread of its own with add_first().
+  // of any length, each grouped on a thread of its own with add(), and whose storage is given to
+  // the groups as they are grouped.
   Counting(KeyRange range, std::size_t size, unsigned parts);
 
   // Storage that is free to hold groups of the second list, such as the first list's own once it
@@ -57,7 +58,9 @@ class Counting {
  private:
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
-  void start(std::size_t size, unsigned parts);
+  // Starts a list of `size` entries on `parts` threads, reserving room for all its groups or
+  // only for what every thread's streams leave part-filled.
+  void start(std::size_t size, unsigned parts, bool reserve_all);
 
   KeyRange range_;
   Pool pool_;

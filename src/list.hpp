@@ -40,8 +40,10 @@ class List {
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
  private:
+  // By a quarter at a time, so that a long list reserves little address space it does not use:
+  // the storage grows in place or moves its pages, never copying them.
   void grow() {
-    capacity_ = std::min(length_, std::max(sizes::kFirstReserve, 2 * capacity_));
+    capacity_ = std::min(length_, capacity_ + std::max(sizes::kFirstReserve, capacity_ / 4));
     storage_.resize(capacity_);
   }
 
