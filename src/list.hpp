@@ -15,7 +15,9 @@ namespace matchcount {
 // length the input never backs costs little.
 class List {
  public:
-  explicit List(std::size_t length) : length_(length) {}
+  // Reserving `first` entries when the first arrives, then a quarter more at a time.
+  explicit List(std::size_t length, std::size_t first = sizes::kFirstReserve)
+      : first_(first), length_(length) {}
 
   [[nodiscard]] std::int32_t* data() const { return storage_.data(); }
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -43,13 +45,14 @@ class List {
   // By a quarter at a time, so that a long list reserves little address space it does not use:
   // the storage grows in place or moves its pages, never copying them.
   void grow() {
-    capacity_ = std::min(length_, capacity_ + std::max(sizes::kFirstReserve, capacity_ / 4));
+    capacity_ = std::min(length_, capacity_ + std::max(first_, capacity_ / 4));
     storage_.resize(capacity_);
   }
 
   platform::Block storage_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t first_;
   std::size_t length_;
 };
 

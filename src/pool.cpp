@@ -16,7 +16,7 @@ constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 }  // namespace
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  return std::clamp(std::bit_floor(bytes / streams / 2), kLineBytes, std::size_t{16} << 10);
+  return std::clamp(std::bit_floor(bytes / streams / 8), kLineBytes, std::size_t{16} << 10);
 }
 
 std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Two lists of 100,000,000 entries, about 1.7 GB of text made on the fly into a pipe: checks the
-count against the one the generator worked out, and that peak memory stays under 1.3 GB.
+count against the one the generator worked out, and that peak memory stays within the 8n bytes
+of the two lists and 32 MiB.
 
     python3 tests/large_input.py BUILD_DIR [N]
 """
@@ -9,7 +10,6 @@ import os
 import subprocess
 import sys
 
-LIMIT = 1_300_000_000
 
 
 def main():
@@ -28,12 +28,13 @@ def main():
     if generator.wait() != 0:
         sys.exit("large input: the generator failed")
     peak = usage.ru_maxrss * 1024
+    limit = 8 * int(n) + (32 << 20)
     print(f"large input: n={n} count={out.decode()} expected={expected} "
           f"peak={peak / 1e9:.3f} GB status={os.waitstatus_to_exitcode(status)}")
     if out.decode() != expected or err or os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"large input: wrong outcome: {out!r} {err!r}")
-    if peak >= LIMIT:
-        sys.exit(f"large input: peak memory {peak} bytes is over {LIMIT}")
+    if peak > limit:
+        sys.exit(f"large input: peak memory {peak} bytes is over {limit}")
 
 
 if __name__ == "__main__":
