@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <mutex>
 
 namespace matchcount {
@@ -13,10 +14,19 @@ constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
 // Blocks this large or larger are mapped rather than taken from the heap: one huge page.
 constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 
+// What the part-filled last chunks of all streams may leave unused at most: each stream leaves
+// half a chunk on average.
+constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
+
 }  // namespace
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  return std::clamp(std::bit_floor(bytes / streams / 8), kLineBytes, std::size_t{16} << 10);
+  const std::size_t share = std::min(bytes / 8, kMostUnfilled) / streams;
+  // Every chunk also costs its bookkeeping, about 48 bytes while the groups are made and merged;
+  // at this size that costs as much as the part-filled chunks leave unused.
+  const auto balanced = static_cast<std::size_t>(std::sqrt(96.0 * static_cast<double>(bytes) /
+                                                           static_cast<double>(streams)));
+  return std::clamp(std::bit_floor(std::max(share, balanced)), kLineBytes, std::size_t{64} << 10);
 }
 
 std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {

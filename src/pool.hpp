@@ -23,10 +23,11 @@ class Pool {
 
   [[nodiscard]] std::size_t chunk() const { return chunk_; }
 
-  // A chunk size for spreading bytes over streams, a stream for each group and part: about half
-  // of what each stream gets, from one cache line to 16 KiB. Each chunk is a jump in memory that
-  // the tally cannot prefetch across, so chunks are as long as the waste in the part-filled last
-  // ones allows.
+  // A chunk size for spreading bytes over streams, a stream for each group and part: an eighth
+  // of what each stream gets, and no more than keeps the part-filled last chunks of all streams
+  // within a few MiB, unless so many chunks would cost more in bookkeeping; from one cache line
+  // to 64 KiB. Each chunk is a jump in memory that the tally cannot prefetch across, so chunks
+  // are as long as that waste allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
   // Hands out region, which must outlive the chunks taken from it, before any fresh memory.

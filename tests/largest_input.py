@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""The largest input the format allows: two lists of 2,147,483,647 distinct values over the whole
+32-bit range, about 47 GB of text made on every CPU into a pipe. Checks the count against the one
+the generator worked out, and that peak memory stays within the 8n bytes of the two lists and
+256 MiB: about 17.4 GB, so it needs a machine with 24 GiB.
+
+    python3 tests/largest_input.py BUILD_DIR [N]
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+
+def main():
+    build = sys.argv[1]
+    n = int(sys.argv[2]) if len(sys.argv) > 2 else 2**31 - 1
+    started = time.monotonic()
+    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate-distinct"),
+                                  str(n)], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=generator.stdout,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    generator.stdout.close()
+    out = counter.stdout.read()
+    err = counter.stderr.read()
+    _, status, usage = os.wait4(counter.pid, 0)
+    expected = generator.stderr.read().decode().strip()
+    if generator.wait() != 0:
+        sys.exit("largest input: the generator failed")
+    peak = usage.ru_maxrss * 1024
+    limit = 8 * n + (256 << 20)
+    print(f"largest input: n={n} count={out.decode()} expected={expected} "
+          f"peak={peak / 2**30:.2f} GiB (limit {limit / 2**30:.2f} GiB) "
+          f"time={time.monotonic() - started:.0f} s status={os.waitstatus_to_exitcode(status)}")
+    if out.decode() != expected or err or os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"largest input: wrong outcome: {out!r} {err!r}")
+    if peak > limit:
+        sys.exit(f"largest input: peak memory {peak} bytes is over {limit}")
+
+
+if __name__ == "__main__":
+    main()
