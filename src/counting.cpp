@@ -73,11 +73,11 @@ void Counting::finish() {
         std::ranges::transform(lists.coming, std::back_inserter(parts),
                                [](auto& scatter) { return scatter.finish(); });
         lists.coming.clear();
-        Groups<Entry> whole = merge(std::move(parts), range_.groups());
         if (lists.first_done) {
-          lists.second.push_back(std::move(whole));
+          // The tally takes the second list in parts, so its pieces need no merged copy.
+          std::ranges::move(parts, std::back_inserter(lists.second));
         } else {
-          lists.first = std::move(whole);
+          lists.first = merge(std::move(parts), range_.groups());
           lists.first_done = true;
         }
       },

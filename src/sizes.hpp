@@ -17,6 +17,7 @@ inline constexpr std::size_t kFirstFilePart = 64;
 inline constexpr std::size_t kLargestFilePart = 256;
 inline constexpr std::size_t kReadAhead = 1024;
 inline constexpr std::size_t kStreamWindow = 512;
+inline constexpr std::size_t kSliceEntries = 64;
 #else
 // Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
 // pairs 10% slower.
@@ -37,6 +38,9 @@ inline constexpr std::size_t kLargestFilePart = std::size_t{8} << 20;
 inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
 // Bytes of a pipe held at once, to be read on every thread.
 inline constexpr std::size_t kStreamWindow = std::size_t{4} << 20;
+// Entries of both lists that a group grouped again in cache holds at most, unless its keys are
+// too few to split: 8 MiB of copies on each thread.
+inline constexpr std::size_t kSliceEntries = std::size_t{1} << 21;
 #endif
 
 }  // namespace matchcount::sizes

@@ -2,10 +2,12 @@
 #include "tally.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 
 #include "platform/vector.hpp"
+#include "sizes.hpp"
 
 namespace matchcount {
 namespace {
@@ -110,13 +112,20 @@ class Tally {
       // Too wide a range for one table: group again, in cache, and count each group. A group of
       // at most 32 - kGroupBits bits splits into groups of at most kCountBits.
       if (range.bits() > kNarrowBits) {
-        const Groups<std::int32_t> first_groups = group_in_cache(first, range, first_);
-        const Groups<std::int32_t> second_groups = group_in_cache(second, range, second_);
+        // A very large group is split by its keys into slices, each grouped again on its own,
+        // so that no thread holds more than a few MiB of copies however long the lists.
+        const std::size_t entries = size_of(first) + size_of(second);
+        const std::size_t slices =
+            std::min(range.groups(),
+                     std::bit_ceil((entries + sizes::kSliceEntries - 1) / sizes::kSliceEntries));
+        const std::uint64_t width = (std::uint64_t{range.span} + 1) / slices;
         std::uint64_t common = 0;
-        for (std::size_t g = 0; g < range.groups(); ++g) {
-          if (first_groups.sizes[g] == 0) continue;
-          common += count_in_table<std::int32_t>(first_groups.group(g), second_groups.group(g),
-                                                 range.within(g));
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+          const auto offset = static_cast<std::uint32_t>(slice * width);
+          const std::uint32_t last =
+              slice + 1 == slices ? range.span : static_cast<std::uint32_t>(offset + width - 1);
+          const KeyRange part{range.low + offset, last - offset};
+          common += count_grouped(first, second, part);
         }
         return common;
       }
@@ -144,6 +153,21 @@ class Tally {
       return pair_up(first, size, second, counters(wide_, keys), index);
     }
     return pair_up(first, size, second, counters(widest_, keys), index);
+  }
+
+  // The pairs of entries whose keys lie in range, grouped again in cache; entries outside it are
+  // dropped.
+  std::uint64_t count_grouped(Pieces<std::int32_t> first, Pieces<std::int32_t> second,
+                              const KeyRange range) {
+    const Groups<std::int32_t> first_groups = group_in_cache(first, range, first_);
+    const Groups<std::int32_t> second_groups = group_in_cache(second, range, second_);
+    std::uint64_t common = 0;
+    for (std::size_t g = 0; g < range.groups(); ++g) {
+      if (first_groups.sizes[g] == 0) continue;
+      common += count_in_table<std::int32_t>(first_groups.group(g), second_groups.group(g),
+                                             range.within(g));
+    }
+    return common;
   }
 
   // Groups split again in cache.
