@@ -27,8 +27,8 @@ namespace {
 constexpr std::size_t kBatch = 4096;
 // Entries grouped before their storage is handed to the groups.
 constexpr std::size_t kFreed = std::size_t{1} << 16;
-// Entries the scratch list of a part reserves at first: 256 KiB.
-constexpr std::size_t kScratchReserve = std::size_t{1} << 16;
+// Entries each list of a part reserves at first: 256 KiB.
+constexpr std::size_t kFirstHeld = std::size_t{1} << 16;
 // Room for more numbers than any part holds.
 constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
 
@@ -36,10 +36,10 @@ constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
 struct Part {
   PartSource source;
   Reader reader{[this](char* into, std::size_t size) { return source.read(into, size); }};
-  List held{kUnbounded};  // the first list's numbers, then those that follow in its window
-  // A window's numbers that may run past the lists: a few MiB at most, in small pages, since
-  // huge ones would each hold much more than a thread's share.
-  List scratch{kUnbounded, kScratchReserve};
+  // The first list's numbers, then those that follow in its window. Both lists start below a
+  // huge page, which would each hold much more than a short list's share of a thread.
+  List held{kUnbounded, kFirstHeld};
+  List scratch{kUnbounded, kFirstHeld};  // a window's numbers that may run past the lists
   std::size_t held_before = 0;
   // The first list's numbers while they span few keys, counted rather than held; then the
   // second's within the first's keys.
