@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "counting.hpp"
-#include "file_lists.hpp"
 #include "grouping.hpp"
 #include "list.hpp"
 #include "messages.hpp"
@@ -18,6 +17,7 @@
 #include "reader.hpp"
 #include "sizes.hpp"
 #include "team.hpp"
+#include "window_lists.hpp"
 #include "worker.hpp"
 
 namespace matchcount {

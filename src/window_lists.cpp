@@ -1,6 +1,6 @@
-// Both lists read from a regular file in windows, each window in parts on every thread of a
-// team, and grouped as they come.
-#include "file_lists.hpp"
+// Both lists read in windows, from a regular file or a pipe, each window in parts on every
+// thread of a team, and grouped as they come.
+#include "window_lists.hpp"
 
 #include <algorithm>
 #include <array>
@@ -86,11 +86,11 @@ Read read_batches(Reader& reader, std::size_t& count, Take take) {
 enum class Keep { first, first_only, grouped, apart };
 
 // The reading of both lists, window by window.
-class FileLists {
+class WindowedLists {
  public:
   // Lists in the regular file fd from `from` on, or, if stream is given, in its windows.
-  FileLists(int fd, platform::FilePosition from, StreamWindows* stream, std::uint64_t lines_before,
-            std::size_t size, Team& team)
+  WindowedLists(int fd, platform::FilePosition from, StreamWindows* stream,
+                std::uint64_t lines_before, std::size_t size, Team& team)
       : fd_(fd),
         from_(from),
         stream_(stream),
@@ -356,7 +356,7 @@ class FileLists {
 
 std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_before,
                        std::size_t size, Team& team, std::uint64_t& common) {
-  FileLists lists(fd, from, nullptr, lines_before, size, team);
+  WindowedLists lists(fd, from, nullptr, lines_before, size, team);
   std::string failure = lists.read();
   if (failure.empty()) common = lists.tally();
   return failure;
@@ -365,7 +365,7 @@ std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_
 std::string count_stream(int fd, std::string& held, std::uint64_t lines_before, std::size_t size,
                          Team& team, std::uint64_t& common) {
   StreamWindows stream(fd, held);
-  FileLists lists(fd, {0, 0}, &stream, lines_before, size, team);
+  WindowedLists lists(fd, {0, 0}, &stream, lines_before, size, team);
   std::string failure = lists.read();
   if (failure.empty()) common = lists.tally();
   held = stream.rest();

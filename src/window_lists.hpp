@@ -1,5 +1,5 @@
-// Both lists read from a regular file in windows, each window in parts on every thread of a
-// team, and grouped as they come.
+// Both lists read in windows, from a regular file or a pipe, each window in parts on every
+// thread of a team, and grouped as they come.
 #pragma once
 
 #include <cstddef>
