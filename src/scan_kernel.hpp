@@ -106,6 +106,68 @@ struct BlockScan {
     return count;
   }
 
+  // One number of at most sixteen digits: the words that end with its lower eight digits and
+  // with the rest, the shifts of the masks that keep only those, and -1 if it is negative.
+  struct Long {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::uint64_t low_shift;
+    std::uint64_t high_shift;
+    std::int32_t negative;
+  };
+
+  [[gnu::always_inline]] static Long next_long(const char* block, const BlockMasks& masks,
+                                               std::uint64_t& taken, std::uint64_t& stops) {
+    const int start = __builtin_ctzll(taken);
+    const int stop = __builtin_ctzll(stops);
+    taken &= taken - 1;
+    stops &= stops - 1;
+    const int length = stop - start - static_cast<int>((masks.signs >> start) & 1);
+    // A shift of 64 keeps no digit: the high word of a number of at most eight.
+    Long number{0, 0, static_cast<std::uint64_t>(length < 8 ? 64 - 8 * length : 0),
+                static_cast<std::uint64_t>(length > 8 ? 128 - 8 * length : 64),
+                -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
+    __builtin_memcpy(&number.low, block + stop - 8, sizeof number.low);
+    __builtin_memcpy(&number.high, block + stop - 16, sizeof number.high);
+    return number;
+  }
+
+  // The value of at most eight digits in the highest bytes of word, which shift keeps.
+  [[gnu::always_inline]] static std::uint64_t eight_digits(std::uint64_t word,
+                                                           std::uint64_t shift) {
+    std::uint64_t v = shift >= 64 ? 0 : word & (0x0f0f0f0f0f0f0f0fULL << shift);
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
+    return (v * 10000 + (v >> 32)) & 0xffffffffULL;
+  }
+
+  // Converts the numbers at taken, which end at stops, each of at most sixteen digits, into
+  // values; returns false, with values part written, if one lies outside the 32-bit range.
+  [[gnu::always_inline]] static bool convert_long(const char* block, const BlockMasks& masks,
+                                                  std::uint64_t taken, std::uint64_t stops,
+                                                  std::int32_t* values) {
+    const auto count = static_cast<std::size_t>(__builtin_popcountll(taken));
+    std::size_t at = 0;
+    for (; at + 4 <= count; at += 4) {
+      const Long a = next_long(block, masks, taken, stops);
+      const Long b = next_long(block, masks, taken, stops);
+      const Long c = next_long(block, masks, taken, stops);
+      const Long d = next_long(block, masks, taken, stops);
+      if (!Classes::convert_four_long(a, b, c, d, values + at)) return false;
+    }
+    for (; at < count; ++at) {
+      const Long one = next_long(block, masks, taken, stops);
+      const std::uint64_t magnitude =
+          eight_digits(one.high, one.high_shift) * 100000000 + eight_digits(one.low, one.low_shift);
+      if (magnitude > (std::uint64_t{1} << 31) - static_cast<std::uint64_t>(one.negative + 1)) {
+        return false;
+      }
+      const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+      values[at] = (value ^ one.negative) - one.negative;
+    }
+    return true;
+  }
+
   // A block's tokens are found from its masks all at once, so that each is converted
   // independently of the one before; a loop that finds each number's start from the end of the
   // last waits on every load.
@@ -140,8 +202,16 @@ struct BlockScan {
         // converted four at a time.
         std::uint64_t runs = masks.digits;
         for (int digit = 1; digit <= 8; ++digit) runs &= masks.digits >> digit;
-        if ((runs & below(limit)) == 0) {
-          count += convert_short(pos, masks, taken, stops, values + count);
+        // Otherwise, where none has more than sixteen, two words a number, as long as every
+        // value is in range.
+        bool converted = (runs & below(limit)) == 0;
+        if (converted) {
+          convert_short(pos, masks, taken, stops, values + count);
+        } else if ((runs & (runs >> 8) & below(limit)) == 0) {
+          converted = convert_long(pos, masks, taken, stops, values + count);
+        }
+        if (converted) {
+          count += static_cast<std::size_t>(__builtin_popcountll(taken));
           lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
           pos += limit;
           if (limit == 0) break;
