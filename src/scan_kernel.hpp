@@ -38,8 +38,7 @@ struct BlockScan {
     std::uint64_t v = 0;
     __builtin_memcpy(&v, end - 8, sizeof v);
     // A digit character holds its value in its low four bits, and the bytes before the digits
-    // become leading zeros. The last digit is in the highest byte; pairs, fours and eights are
-    // combined from there.
+    // become leading zeros.
     static constexpr std::uint64_t kDigitBits[9] = {
         0,
         0x0f00000000000000ULL,
@@ -51,10 +50,33 @@ struct BlockScan {
         0x0f0f0f0f0f0f0f00ULL,
         0x0f0f0f0f0f0f0f0fULL,
     };
-    v &= kDigitBits[length];
+    return combine(v & kDigitBits[length]);
+  }
+
+  // The value of the digits in a word, each a byte that holds its value, the highest digit in
+  // the lowest byte and the last in the highest: pairs, fours and eights are combined in turn.
+  [[gnu::always_inline]] static std::uint64_t combine(std::uint64_t v) {
     v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
     v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
     return (v * 10000 + (v >> 32)) & 0xffffffffULL;
+  }
+
+  // Where a token ends, how many digits it has, and -1 if it is negative, else 0.
+  struct Token {
+    int stop;
+    int length;
+    std::int32_t negative;
+  };
+
+  // The next token at taken, which ends at the next of stops, and past both.
+  [[gnu::always_inline]] static Token next_token(const BlockMasks& masks, std::uint64_t& taken,
+                                                 std::uint64_t& stops) {
+    const int start = __builtin_ctzll(taken);
+    const int stop = __builtin_ctzll(stops);
+    taken &= taken - 1;
+    stops &= stops - 1;
+    return {stop, stop - start - static_cast<int>((masks.signs >> start) & 1),
+            -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
   }
 
   // One number of at most eight digits: the word that ends with its digits, how far to shift
@@ -65,17 +87,11 @@ struct BlockScan {
     std::int32_t negative;
   };
 
-  // The next number at taken, which ends at the next of stops, and past both.
   [[gnu::always_inline]] static Short next_short(const char* block, const BlockMasks& masks,
                                                  std::uint64_t& taken, std::uint64_t& stops) {
-    const int start = __builtin_ctzll(taken);
-    const int stop = __builtin_ctzll(stops);
-    taken &= taken - 1;
-    stops &= stops - 1;
-    const auto sign = static_cast<int>((masks.signs >> start) & 1);
-    Short number{0, static_cast<std::uint64_t>(64 - 8 * (stop - start - sign)),
-                 -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
-    __builtin_memcpy(&number.word, block + stop - 8, sizeof number.word);
+    const Token token = next_token(masks, taken, stops);
+    Short number{0, static_cast<std::uint64_t>(64 - 8 * token.length), token.negative};
+    __builtin_memcpy(&number.word, block + token.stop - 8, sizeof number.word);
     return number;
   }
 
@@ -97,10 +113,8 @@ struct BlockScan {
     }
     for (; at < count; ++at) {
       const Short one = next_short(block, masks, taken, stops);
-      std::uint64_t v = one.word & (0x0f0f0f0f0f0f0f0fULL << one.shift);
-      v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
-      v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
-      const auto magnitude = static_cast<std::int32_t>((v * 10000 + (v >> 32)) & 0xffffffffULL);
+      const auto magnitude =
+          static_cast<std::int32_t>(combine(one.word & (0x0f0f0f0f0f0f0f0fULL << one.shift)));
       values[at] = (magnitude ^ one.negative) - one.negative;
     }
     return count;
@@ -118,27 +132,20 @@ struct BlockScan {
 
   [[gnu::always_inline]] static Long next_long(const char* block, const BlockMasks& masks,
                                                std::uint64_t& taken, std::uint64_t& stops) {
-    const int start = __builtin_ctzll(taken);
-    const int stop = __builtin_ctzll(stops);
-    taken &= taken - 1;
-    stops &= stops - 1;
-    const int length = stop - start - static_cast<int>((masks.signs >> start) & 1);
+    const Token token = next_token(masks, taken, stops);
+    const int length = token.length;
     // A shift of 64 keeps no digit: the high word of a number of at most eight.
     Long number{0, 0, static_cast<std::uint64_t>(length < 8 ? 64 - 8 * length : 0),
-                static_cast<std::uint64_t>(length > 8 ? 128 - 8 * length : 64),
-                -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
-    __builtin_memcpy(&number.low, block + stop - 8, sizeof number.low);
-    __builtin_memcpy(&number.high, block + stop - 16, sizeof number.high);
+                static_cast<std::uint64_t>(length > 8 ? 128 - 8 * length : 64), token.negative};
+    __builtin_memcpy(&number.low, block + token.stop - 8, sizeof number.low);
+    __builtin_memcpy(&number.high, block + token.stop - 16, sizeof number.high);
     return number;
   }
 
   // The value of at most eight digits in the highest bytes of word, which shift keeps.
   [[gnu::always_inline]] static std::uint64_t eight_digits(std::uint64_t word,
                                                            std::uint64_t shift) {
-    std::uint64_t v = shift >= 64 ? 0 : word & (0x0f0f0f0f0f0f0f0fULL << shift);
-    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
-    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
-    return (v * 10000 + (v >> 32)) & 0xffffffffULL;
+    return shift >= 64 ? 0 : combine(word & (0x0f0f0f0f0f0f0f0fULL << shift));
   }
 
   // Converts the numbers at taken, which end at stops, each of at most sixteen digits, into
