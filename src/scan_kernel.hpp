@@ -169,8 +169,10 @@ struct BlockScan {
       if (magnitude > (std::uint64_t{1} << 31) - static_cast<std::uint64_t>(one.negative + 1)) {
         return false;
       }
-      const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-      values[at] = (value ^ one.negative) - one.negative;
+      // In unsigned arithmetic, as -2147483648 has no positive counterpart.
+      const auto negative = static_cast<std::uint32_t>(one.negative);
+      values[at] =
+          static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ negative) - negative);
     }
     return true;
   }

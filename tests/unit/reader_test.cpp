@@ -173,6 +173,11 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
       if (kind == 0) input += "-";
       if (kind == 1) input += "+";
       if (kind == 2) input += std::string(random() % 12, '0');
+      if (kind == 4) {
+        // The one value whose magnitude has no positive counterpart.
+        input += "-2147483648" + spaces[random() % spaces.size()];
+        continue;
+      }
       const int digits = static_cast<int>(random() % 10) + 1;
       std::string number = std::to_string(random() % 10);
       while (static_cast<int>(number.size()) < digits) number += std::to_string(random() % 10);
