@@ -51,12 +51,10 @@ void Counts::cover(std::uint32_t least, std::uint32_t most) {
 
 bool Counts::add(std::span<const std::int32_t> values) {
   if (values.empty()) return true;
-  std::uint32_t least = UINT32_MAX;
-  std::uint32_t most = 0;
-  for (const std::int32_t value : values) {
-    least = std::min(least, kAllKeys.key(value));
-    most = std::max(most, kAllKeys.key(value));
-  }
+  // The grouping's range, worked out with the widest vector instructions there are.
+  const KeyRange keys = key_range(values);
+  const std::uint32_t least = keys.low;
+  const std::uint32_t most = keys.low + keys.span;
   if (!fits(least, most)) return false;
   cover(least, most);
   std::uint32_t* const counters = table_.data();
