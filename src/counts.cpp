@@ -52,9 +52,9 @@ void Counts::cover(std::uint32_t least, std::uint32_t most) {
 bool Counts::add(std::span<const std::int32_t> values) {
   if (values.empty()) return true;
   // The grouping's range, worked out with the widest vector instructions there are.
-  const KeyRange keys = key_range(values);
-  const std::uint32_t least = keys.low;
-  const std::uint32_t most = keys.low + keys.span;
+  const KeyRange range = key_range(values);
+  const std::uint32_t least = range.low;
+  const std::uint32_t most = range.low + range.span;
   if (!fits(least, most)) return false;
   cover(least, most);
   std::uint32_t* const counters = table_.data();
