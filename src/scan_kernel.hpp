@@ -95,13 +95,12 @@ struct BlockScan {
     return number;
   }
 
-  // Converts the numbers at taken, which end at stops, each of at most eight digits, into values;
-  // returns how many. Four at a time where the instruction set can, straight from registers:
+  // Converts the numbers at taken, which end at stops, each of at most eight digits, into values.
+  // Four at a time where the instruction set can, straight from registers:
   // vectors loaded from scalars just stored would wait for the stores.
-  [[gnu::always_inline]] static std::size_t convert_short(const char* block,
-                                                          const BlockMasks& masks,
-                                                          std::uint64_t taken, std::uint64_t stops,
-                                                          std::int32_t* values) {
+  [[gnu::always_inline]] static void convert_short(const char* block, const BlockMasks& masks,
+                                                   std::uint64_t taken, std::uint64_t stops,
+                                                   std::int32_t* values) {
     const auto count = static_cast<std::size_t>(__builtin_popcountll(taken));
     std::size_t at = 0;
     for (; at + 4 <= count; at += 4) {
@@ -117,7 +116,6 @@ struct BlockScan {
           static_cast<std::int32_t>(combine(one.word & (0x0f0f0f0f0f0f0f0fULL << one.shift)));
       values[at] = (magnitude ^ one.negative) - one.negative;
     }
-    return count;
   }
 
   // One number of at most sixteen digits: the words that end with its lower eight digits and

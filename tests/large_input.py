@@ -12,12 +12,10 @@ import sys
 
 
 
-def main():
-    build = sys.argv[1]
-    n = sys.argv[2] if len(sys.argv) > 2 else "100000000"
-    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate"), n,
-                                  "10000000", "12345"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def count_piped(build, generator_args):
+    """Pipes the generator's output into matchcount; returns matchcount's output, error output,
+    exit status and peak memory in bytes, and the count the generator worked out."""
+    generator = subprocess.Popen(generator_args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=generator.stdout,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     generator.stdout.close()
@@ -26,12 +24,19 @@ def main():
     _, status, usage = os.wait4(counter.pid, 0)
     expected = generator.stderr.read().decode().strip()
     if generator.wait() != 0:
-        sys.exit("large input: the generator failed")
-    peak = usage.ru_maxrss * 1024
+        sys.exit(f"{generator_args[0]} failed")
+    return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024, expected
+
+
+def main():
+    build = sys.argv[1]
+    n = sys.argv[2] if len(sys.argv) > 2 else "100000000"
+    out, err, status, peak, expected = count_piped(
+        build, [os.path.join(build, "bench", "matchcount-generate"), n, "10000000", "12345"])
     limit = 8 * int(n) + (32 << 20)
-    print(f"large input: n={n} count={out.decode()} expected={expected} "
-          f"peak={peak / 1e9:.3f} GB status={os.waitstatus_to_exitcode(status)}")
-    if out.decode() != expected or err or os.waitstatus_to_exitcode(status) != 0:
+    print(f"large input: n={n} count={out} expected={expected} "
+          f"peak={peak / 1e9:.3f} GB status={status}")
+    if out != expected or err or status != 0:
         sys.exit(f"large input: wrong outcome: {out!r} {err!r}")
     if peak > limit:
         sys.exit(f"large input: peak memory {peak} bytes is over {limit}")

@@ -8,32 +8,23 @@ the generator worked out, and that peak memory stays within the 8n bytes of the 
 """
 
 import os
-import subprocess
 import sys
 import time
+
+from large_input import count_piped
 
 
 def main():
     build = sys.argv[1]
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 2**31 - 1
     started = time.monotonic()
-    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate-distinct"),
-                                  str(n)], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=generator.stdout,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    generator.stdout.close()
-    out = counter.stdout.read()
-    err = counter.stderr.read()
-    _, status, usage = os.wait4(counter.pid, 0)
-    expected = generator.stderr.read().decode().strip()
-    if generator.wait() != 0:
-        sys.exit("largest input: the generator failed")
-    peak = usage.ru_maxrss * 1024
+    out, err, status, peak, expected = count_piped(
+        build, [os.path.join(build, "bench", "matchcount-generate-distinct"), str(n)])
     limit = 8 * n + (256 << 20)
-    print(f"largest input: n={n} count={out.decode()} expected={expected} "
+    print(f"largest input: n={n} count={out} expected={expected} "
           f"peak={peak / 2**30:.2f} GiB (limit {limit / 2**30:.2f} GiB) "
-          f"time={time.monotonic() - started:.0f} s status={os.waitstatus_to_exitcode(status)}")
-    if out.decode() != expected or err or os.waitstatus_to_exitcode(status) != 0:
+          f"time={time.monotonic() - started:.0f} s status={status}")
+    if out != expected or err or status != 0:
         sys.exit(f"largest input: wrong outcome: {out!r} {err!r}")
     if peak > limit:
         sys.exit(f"largest input: peak memory {peak} bytes is over {limit}")
