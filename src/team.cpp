@@ -19,6 +19,7 @@ Team::Team(unsigned parts) : parts_(parts == 0 ? 1 : parts), failures_(parts_) {
       unstarted_.push_back(part);
     }
   }
+  if (parts_ > 1) caller_pin_.emplace(0);
 }
 
 Team::~Team() {
@@ -63,6 +64,7 @@ void Team::run(const std::function<void(unsigned part)>& task) {
 }
 
 void Team::work(unsigned part) {
+  const platform::CpuPin pin(part);
   std::uint64_t done = 0;
   std::unique_lock lock(mutex_);
   for (;;) {

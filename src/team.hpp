@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/threads.hpp"
@@ -33,6 +34,9 @@ class Team {
   void run_part(unsigned part);
 
   unsigned parts_;
+  // The caller runs part 0, on the first CPU; each thread pins itself to its part's. The caller
+  // is pinned once the threads have started, which would otherwise inherit its one CPU.
+  std::optional<platform::CpuPin> caller_pin_;
   platform::Mutex mutex_;
   platform::Condition changed_;
   const std::function<void(unsigned)>* task_ = nullptr;

@@ -2,6 +2,7 @@
 // elsewhere whose threads never start, so that all work runs on the calling thread.
 #pragma once
 
+#include <array>
 #include <system_error>
 
 // The build says whether the standard library has threads: MinGW-w64's with the win32 thread
@@ -50,5 +51,25 @@ class Condition {
 
 // How many CPUs this process may run on: its affinity mask where the system has one; at least 1.
 unsigned available_cpus();
+
+// Keeps the calling thread on the index-th of the CPUs it may run on, modulo their number, for
+// the pin's lifetime; then it may run on all of them again. Threads that wake each other are
+// otherwise often drawn onto one CPU, and run there by turns for several milliseconds until the
+// scheduler spreads them again. Where the system has no such call, or refuses it, the thread
+// runs where the scheduler puts it.
+class CpuPin {
+ public:
+  explicit CpuPin(unsigned index);
+  CpuPin(const CpuPin&) = delete;
+  CpuPin& operator=(const CpuPin&) = delete;
+  CpuPin(CpuPin&&) = delete;
+  CpuPin& operator=(CpuPin&&) = delete;
+  ~CpuPin();
+
+ private:
+  // The CPUs the thread could run on before, in the system's own form.
+  std::array<unsigned char, 128> allowed_{};
+  bool pinned_ = false;
+};
 
 }  // namespace matchcount::platform

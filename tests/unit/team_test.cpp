@@ -36,5 +36,16 @@ TEST(Team, ThrowsWhatAPartThrewAndRunsOn) {
   EXPECT_EQ(done, 7);
 }
 
+TEST(Team, GivesTheCallerBackEveryCpuItHad) {
+  const unsigned before = platform::available_cpus();
+  {
+    Team team(2);
+    std::vector<unsigned> seen(2, 0);
+    team.run([&](unsigned part) { seen[part] = platform::available_cpus(); });
+    for (const unsigned cpus : seen) EXPECT_LE(cpus, before);
+  }
+  EXPECT_EQ(platform::available_cpus(), before);
+}
+
 }  // namespace
 }  // namespace matchcount
