@@ -9,54 +9,95 @@ namespace {
 struct Avx2Classes {
   static constexpr bool kConvertsFour = true;
 
-  // The values of four runs of at most eight digits, each in the highest bytes of its word,
-  // which its shift keeps; a shift of 64 keeps none.
-  [[gnu::always_inline]] static __m128i eights(__m256i words, __m256i shifts) {
-    const __m256i keep = _mm256_sllv_epi64(_mm256_set1_epi8(0x0f), shifts);
+  // The values of four runs of at most eight digits, one a word, each digit a byte that holds
+  // its value, or its value negated for a negative number, and the bytes before the run zero.
+  [[gnu::always_inline]] static __m128i eights(__m256i digits) {
     // Digits to pairs, pairs to fours in 32 bits, fours packed to 16 bits and combined to eights;
     // the higher digits lie at the lower addresses.
-    const __m256i pairs =
-        _mm256_maddubs_epi16(_mm256_and_si256(words, keep), _mm256_set1_epi16(0x010a));
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_set1_epi16(0x010a), digits);
     const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
     const __m256i eights =
-        _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5)));
   }
 
-  static __m256i four(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
-    return _mm256_set_epi64x(static_cast<long long>(d), static_cast<long long>(c),
-                             static_cast<long long>(b), static_cast<long long>(a));
+  // Every byte of each word from its highest byte other than a digit down to its lowest, given
+  // the bytes' distances from '0'.
+  [[gnu::always_inline]] static __m256i before_digits(__m256i from_zero) {
+    const __m256i digits =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
+    __m256i before = _mm256_andnot_si256(digits, _mm256_set1_epi8(-1));
+    before = _mm256_or_si256(before, _mm256_srli_epi64(before, 8));
+    before = _mm256_or_si256(before, _mm256_srli_epi64(before, 16));
+    return _mm256_or_si256(before, _mm256_srli_epi64(before, 32));
   }
 
-  // Converts four numbers of at most eight digits at once.
-  template <class Short>
-  [[gnu::always_inline]] static void convert_four(const Short& a, const Short& b, const Short& c,
-                                                  const Short& d, std::int32_t* values) {
-    const __m128i magnitudes =
-        eights(four(a.word, b.word, c.word, d.word), four(a.shift, b.shift, c.shift, d.shift));
-    const __m128i signs = _mm_set_epi32(d.negative, c.negative, b.negative, a.negative);
+  // A byte of all ones in each word whose byte just before its digits is a minus sign.
+  [[gnu::always_inline]] static __m256i minus_before(__m256i words, __m256i before) {
+    const __m256i sign_byte = _mm256_andnot_si256(_mm256_srli_epi64(before, 8), before);
+    return _mm256_and_si256(sign_byte, _mm256_cmpeq_epi8(words, _mm256_set1_epi8('-')));
+  }
+
+  [[gnu::always_inline]] static long long word_before(const char* end) {
+    long long word = 0;
+    __builtin_memcpy(&word, end - 8, sizeof word);
+    return word;
+  }
+
+  // Converts four numbers of at most eight digits at once, each the run of digits that ends the
+  // eight bytes before its end, negative where a minus sign comes just before the run.
+  [[gnu::always_inline]] static void convert_four(const char* a, const char* b, const char* c,
+                                                  const char* d, std::int32_t* values) {
+    const __m256i words =
+        _mm256_set_epi64x(word_before(d), word_before(c), word_before(b), word_before(a));
+    const __m256i from_zero = _mm256_sub_epi8(words, _mm256_set1_epi8('0'));
+    const __m256i before = before_digits(from_zero);
+    const __m256i positive =
+        _mm256_cmpeq_epi64(minus_before(words, before), _mm256_setzero_si256());
+    // Bytes above zero in the words of positive numbers, below it in those of negative ones.
+    const __m256i signs = _mm256_xor_si256(positive, _mm256_set1_epi8(-128));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
-                     _mm_sub_epi32(_mm_xor_si128(magnitudes, signs), signs));
+                     eights(_mm256_sign_epi8(_mm256_andnot_si256(before, from_zero), signs)));
   }
 
-  // Converts four numbers of at most sixteen digits at once, the higher eight digits and the
-  // lower apart; returns false if one lies outside the 32-bit range.
-  template <class Long>
-  [[gnu::always_inline]] static bool convert_four_long(const Long& a, const Long& b, const Long& c,
-                                                       const Long& d, std::int32_t* values) {
-    const __m128i low = eights(four(a.low, b.low, c.low, d.low),
-                               four(a.low_shift, b.low_shift, c.low_shift, d.low_shift));
-    const __m128i high = eights(four(a.high, b.high, c.high, d.high),
-                                four(a.high_shift, b.high_shift, c.high_shift, d.high_shift));
+  // Converts `numbers` numbers, at most four, of at most sixteen digits at once, from the
+  // sixteen bytes before each end: the eight lower digits and the rest apart. Returns false if
+  // one lies outside the 32-bit range; writes four values.
+  [[gnu::always_inline]] static bool convert_four_long(const char* a, const char* b, const char* c,
+                                                       const char* d, std::size_t numbers,
+                                                       std::int32_t* values) {
+    const auto load = [](const char* end) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    };
+    const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(load(a)), load(c), 1);
+    const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(load(b)), load(d), 1);
+    const __m256i low = _mm256_unpackhi_epi64(ac, bd);
+    const __m256i high = _mm256_unpacklo_epi64(ac, bd);
+    const __m256i low_from_zero = _mm256_sub_epi8(low, _mm256_set1_epi8('0'));
+    const __m256i high_from_zero = _mm256_sub_epi8(high, _mm256_set1_epi8('0'));
+    const __m256i before_low = before_digits(low_from_zero);
+    const __m256i before_high = before_digits(high_from_zero);
+    // The higher word holds digits, or the sign, only where the lower is digits throughout.
+    const __m256i low_whole = _mm256_cmpeq_epi64(before_low, _mm256_setzero_si256());
+    const __m128i low_values = eights(_mm256_andnot_si256(before_low, low_from_zero));
+    const __m128i high_values =
+        eights(_mm256_and_si256(_mm256_andnot_si256(before_high, high_from_zero), low_whole));
     const __m256i magnitudes = _mm256_add_epi64(
-        _mm256_mul_epu32(_mm256_cvtepu32_epi64(high), _mm256_set1_epi64x(100000000)),
-        _mm256_cvtepu32_epi64(low));
+        _mm256_mul_epu32(_mm256_cvtepu32_epi64(high_values), _mm256_set1_epi64x(100000000)),
+        _mm256_cvtepu32_epi64(low_values));
+    const __m256i minus =
+        _mm256_or_si256(minus_before(low, before_low),
+                        _mm256_and_si256(minus_before(high, before_high), low_whole));
     const __m256i signs =
-        _mm256_cvtepi32_epi64(_mm_set_epi32(d.negative, c.negative, b.negative, a.negative));
+        _mm256_xor_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
     // 2^31 - 1 for a positive value, 2^31 for a negative one.
     const __m256i largest = _mm256_sub_epi64(_mm256_set1_epi64x(2147483647), signs);
-    if (_mm256_movemask_epi8(_mm256_cmpgt_epi64(magnitudes, largest)) != 0) return false;
+    const auto over =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi64(magnitudes, largest)));
+    // The lanes past the numbers hold whatever lies before the block's end.
+    const std::uint32_t counted = numbers >= 4 ? ~0U : (1U << (8 * numbers)) - 1;
+    if ((over & counted) != 0) return false;
     const __m256i signed_values = _mm256_sub_epi64(_mm256_xor_si256(magnitudes, signs), signs);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
                      _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(

@@ -61,116 +61,38 @@ struct BlockScan {
     return (v * 10000 + (v >> 32)) & 0xffffffffULL;
   }
 
-  // Where a token ends, how many digits it has, and -1 if it is negative, else 0.
-  struct Token {
-    int stop;
-    int length;
-    std::int32_t negative;
-  };
+  // The first of bits, or 63 where none is left: the lanes past a block's last number are
+  // filled from there, and their values are never counted.
+  [[gnu::always_inline]] static int first(std::uint64_t bits) {
+    return __builtin_ctzll(bits | (std::uint64_t{1} << 63));
+  }
 
-  // The next token at taken, which ends at the next of stops, and past both.
-  [[gnu::always_inline]] static Token next_token(const BlockMasks& masks, std::uint64_t& taken,
-                                                 std::uint64_t& stops) {
-    const int start = __builtin_ctzll(taken);
-    const int stop = __builtin_ctzll(stops);
-    taken &= taken - 1;
+  // Where the first of stops lies in block, and past it.
+  [[gnu::always_inline]] static const char* next_end(const char* block, std::uint64_t& stops) {
+    const char* end = block + first(stops);
     stops &= stops - 1;
-    return {stop, stop - start - static_cast<int>((masks.signs >> start) & 1),
-            -static_cast<std::int32_t>((masks.minuses >> start) & 1)};
+    return end;
   }
 
-  // One number of at most eight digits: the word that ends with its digits, how far to shift
-  // a mask to keep only those, and -1 if it is negative, else 0.
-  struct Short {
-    std::uint64_t word;
-    std::uint64_t shift;
-    std::int32_t negative;
-  };
-
-  [[gnu::always_inline]] static Short next_short(const char* block, const BlockMasks& masks,
-                                                 std::uint64_t& taken, std::uint64_t& stops) {
-    const Token token = next_token(masks, taken, stops);
-    Short number{0, static_cast<std::uint64_t>(64 - 8 * token.length), token.negative};
-    __builtin_memcpy(&number.word, block + token.stop - 8, sizeof number.word);
-    return number;
-  }
-
-  // Converts the numbers at taken, which end at stops, each of at most eight digits, into values.
-  // Four at a time where the instruction set can, straight from registers:
-  // vectors loaded from scalars just stored would wait for the stores.
-  [[gnu::always_inline]] static void convert_short(const char* block, const BlockMasks& masks,
-                                                   std::uint64_t taken, std::uint64_t stops,
-                                                   std::int32_t* values) {
-    const auto count = static_cast<std::size_t>(__builtin_popcountll(taken));
-    std::size_t at = 0;
-    for (; at + 4 <= count; at += 4) {
-      const Short a = next_short(block, masks, taken, stops);
-      const Short b = next_short(block, masks, taken, stops);
-      const Short c = next_short(block, masks, taken, stops);
-      const Short d = next_short(block, masks, taken, stops);
-      Classes::convert_four(a, b, c, d, values + at);
-    }
-    for (; at < count; ++at) {
-      const Short one = next_short(block, masks, taken, stops);
-      const auto magnitude =
-          static_cast<std::int32_t>(combine(one.word & (0x0f0f0f0f0f0f0f0fULL << one.shift)));
-      values[at] = (magnitude ^ one.negative) - one.negative;
-    }
-  }
-
-  // One number of at most sixteen digits: the words that end with its lower eight digits and
-  // with the rest, the shifts of the masks that keep only those, and -1 if it is negative.
-  struct Long {
-    std::uint64_t low;
-    std::uint64_t high;
-    std::uint64_t low_shift;
-    std::uint64_t high_shift;
-    std::int32_t negative;
-  };
-
-  [[gnu::always_inline]] static Long next_long(const char* block, const BlockMasks& masks,
-                                               std::uint64_t& taken, std::uint64_t& stops) {
-    const Token token = next_token(masks, taken, stops);
-    const int length = token.length;
-    // A shift of 64 keeps no digit: the high word of a number of at most eight.
-    Long number{0, 0, static_cast<std::uint64_t>(length < 8 ? 64 - 8 * length : 0),
-                static_cast<std::uint64_t>(length > 8 ? 128 - 8 * length : 64), token.negative};
-    __builtin_memcpy(&number.low, block + token.stop - 8, sizeof number.low);
-    __builtin_memcpy(&number.high, block + token.stop - 16, sizeof number.high);
-    return number;
-  }
-
-  // The value of at most eight digits in the highest bytes of word, which shift keeps.
-  [[gnu::always_inline]] static std::uint64_t eight_digits(std::uint64_t word,
-                                                           std::uint64_t shift) {
-    return shift >= 64 ? 0 : combine(word & (0x0f0f0f0f0f0f0f0fULL << shift));
-  }
-
-  // Converts the numbers at taken, which end at stops, each of at most sixteen digits, into
-  // values; returns false, with values part written, if one lies outside the 32-bit range.
-  [[gnu::always_inline]] static bool convert_long(const char* block, const BlockMasks& masks,
-                                                  std::uint64_t taken, std::uint64_t stops,
-                                                  std::int32_t* values) {
-    const auto count = static_cast<std::size_t>(__builtin_popcountll(taken));
-    std::size_t at = 0;
-    for (; at + 4 <= count; at += 4) {
-      const Long a = next_long(block, masks, taken, stops);
-      const Long b = next_long(block, masks, taken, stops);
-      const Long c = next_long(block, masks, taken, stops);
-      const Long d = next_long(block, masks, taken, stops);
-      if (!Classes::convert_four_long(a, b, c, d, values + at)) return false;
-    }
-    for (; at < count; ++at) {
-      const Long one = next_long(block, masks, taken, stops);
-      const std::uint64_t magnitude =
-          eight_digits(one.high, one.high_shift) * 100000000 + eight_digits(one.low, one.low_shift);
-      if (magnitude > (std::uint64_t{1} << 31) - static_cast<std::uint64_t>(one.negative + 1)) {
-        return false;
+  // Converts the count numbers that end at stops into values, four at a time straight from
+  // registers: vectors loaded from scalars just stored would wait for the stores. Each number is
+  // the run of digits that ends the bytes before its end, so its start is never needed: eight
+  // bytes for numbers of at most eight digits and, with a sign, seven; sixteen for wide ones, of
+  // at most sixteen and fifteen, which are checked against the 32-bit range. Returns false, with
+  // values part written, if one lies outside it. Writes up to three values past count.
+  template <bool kWide>
+  [[gnu::always_inline]] static bool convert(const char* block, std::uint64_t stops,
+                                             std::size_t count, std::int32_t* values) {
+    for (std::size_t at = 0; at < count; at += 4) {
+      const char* a = next_end(block, stops);
+      const char* b = next_end(block, stops);
+      const char* c = next_end(block, stops);
+      const char* d = next_end(block, stops);
+      if constexpr (kWide) {
+        if (!Classes::convert_four_long(a, b, c, d, count - at, values + at)) return false;
+      } else {
+        Classes::convert_four(a, b, c, d, values + at);
       }
-      // In unsigned arithmetic, as -2147483648 has no positive counterpart.
-      const auto negative = static_cast<std::uint32_t>(one.negative);
-      values[at] =
-          static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ negative) - negative);
     }
     return true;
   }
@@ -205,17 +127,23 @@ struct BlockScan {
         taken = starts & below(limit);
       }
       if constexpr (Classes::kConvertsFour) {
-        // Where no number has more than eight digits, the block's numbers are gathered first and
-        // converted four at a time.
-        std::uint64_t runs = masks.digits;
-        for (int digit = 1; digit <= 8; ++digit) runs &= masks.digits >> digit;
-        // Otherwise, where none has more than sixteen, two words a number, as long as every
-        // value is in range.
-        bool converted = (runs & below(limit)) == 0;
-        if (converted) {
-          convert_short(pos, masks, taken, stops, values + count);
-        } else if ((runs & (runs >> 8) & below(limit)) == 0) {
-          converted = convert_long(pos, masks, taken, stops, values + count);
+        // Where every number fits a word, with its sign, the block's numbers are converted four
+        // at a time; otherwise, where every one fits two words, two words a number, as long as
+        // every value is in range. Either needs room for the last four whole.
+        std::uint64_t eights = masks.digits;
+        for (int digit = 1; digit < 8; ++digit) eights &= masks.digits >> digit;
+        const std::uint64_t sixteens = eights & (eights >> 8);
+        const auto taken_count = static_cast<std::size_t>(__builtin_popcountll(taken));
+        const bool roomy = room - count >= ((taken_count + 3) & ~std::size_t{3});
+        const std::uint64_t wider_than_word =
+            (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
+        const std::uint64_t wider_than_two =
+            (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
+        bool converted = false;
+        if (roomy && (wider_than_word & below(limit)) == 0) {
+          converted = convert<false>(pos, stops, taken_count, values + count);
+        } else if (roomy && (wider_than_two & below(limit)) == 0) {
+          converted = convert<true>(pos, stops, taken_count, values + count);
         }
         if (converted) {
           count += static_cast<std::size_t>(__builtin_popcountll(taken));

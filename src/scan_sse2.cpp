@@ -9,9 +9,13 @@ namespace {
 struct Sse2Classes {
   // Converting four numbers at once wants byte multiplies, which SSE2 lacks.
   static constexpr bool kConvertsFour = false;
-  template <class Short>
-  static void convert_four(const Short& /*a*/, const Short& /*b*/, const Short& /*c*/,
-                           const Short& /*d*/, std::int32_t* /*values*/) {}
+  static void convert_four(const char* /*a*/, const char* /*b*/, const char* /*c*/,
+                           const char* /*d*/, std::int32_t* /*values*/) {}
+  static bool convert_four_long(const char* /*a*/, const char* /*b*/, const char* /*c*/,
+                                const char* /*d*/, std::size_t /*numbers*/,
+                                std::int32_t* /*values*/) {
+    return false;
+  }
 
   [[gnu::always_inline]] static std::uint64_t bits(__m128i bytes, int part) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << (16 * part);

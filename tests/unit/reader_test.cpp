@@ -163,8 +163,18 @@ TEST(Reader, ReadsEachCaseWhole) {
 TEST(Reader, ScansReadWhatThePortableLoopReads) {
   std::mt19937_64 random(20261222);
   const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "  ", "\v\f", "\n\n   "};
-  const std::vector<std::string> ends = {
-      "", "x", "-", "+-1", "99999999999", "-2147483649", "1.5", "7a", "\x01", std::string(70, '3')};
+  const std::vector<std::string> ends = {"",
+                                         "x",
+                                         "-",
+                                         "+-1",
+                                         "99999999999",
+                                         "-2147483649",
+                                         "0002147483648",
+                                         "-00000002147483649",
+                                         "1.5",
+                                         "7a",
+                                         "\x01",
+                                         std::string(70, '3')};
   for (int round = 0; round < 300; ++round) {
     std::string input;
     const auto tokens = static_cast<int>(random() % 400);
@@ -172,10 +182,15 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
       const auto kind = random() % 16;
       if (kind == 0) input += "-";
       if (kind == 1) input += "+";
-      if (kind == 2) input += std::string(random() % 12, '0');
+      // Leading zeros, after a sign too, so that numbers with and without signs reach every
+      // length up to 25 digits.
+      if (kind == 2 || (kind < 2 && random() % 2 == 0)) input += std::string(random() % 16, '0');
       if (kind == 4) {
-        // The one value whose magnitude has no positive counterpart.
-        input += "-2147483648" + spaces[random() % spaces.size()];
+        // The ends of the range, with leading zeros now and then: -2147483648 is the one value
+        // whose magnitude has no positive counterpart.
+        const std::string sign = std::vector<std::string>{"-", "+", ""}[random() % 3];
+        input += sign + std::string(random() % 2 * (random() % 8), '0');
+        input += (sign == "-" ? "2147483648" : "2147483647") + spaces[random() % spaces.size()];
         continue;
       }
       const int digits = static_cast<int>(random() % 10) + 1;
