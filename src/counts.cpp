@@ -2,6 +2,7 @@
 #include "counts.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace matchcount {
 namespace {
@@ -9,6 +10,40 @@ namespace {
 constexpr KeyRange kAllKeys{};
 
 std::int32_t value_of(std::uint32_t key) { return static_cast<std::int32_t>(key ^ 0x80000000U); }
+
+// A table this small counts a batch in four tables of its own, a value in each in turn, added
+// to it at the end: few keys repeat often, and a counter incremented again and again waits each
+// time for its last increment.
+constexpr std::size_t kLaned = 256;
+constexpr std::size_t kLanes = 4;
+
+// Counts each value's key, less base, in counters, where every key below size has one; values
+// outside them count only where `within` says they are to be dropped, else all are inside.
+template <bool kWithin>
+void count(std::span<const std::int32_t> values, std::uint32_t base, std::uint32_t* counters,
+           std::size_t size) {
+  const auto size32 = static_cast<std::uint32_t>(size);
+  const auto counted = [&](std::uint32_t* into, std::int32_t value) {
+    const std::uint32_t at = kAllKeys.key(value) - base;
+    if (!kWithin || at < size32) ++into[at];
+  };
+  if (size > kLaned) {
+    for (const std::int32_t value : values) counted(counters, value);
+    return;
+  }
+  // Only the counters the table needs are cleared.
+  std::array<std::uint32_t, kLaned * kLanes> lanes;  // NOLINT(*-member-init)
+  std::fill_n(lanes.begin(), kLanes * size, 0);
+  std::size_t at = 0;
+  for (; at + kLanes <= values.size(); at += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+      counted(&lanes[lane * size], values[at + lane]);
+  }
+  for (; at < values.size(); ++at) counted(counters, values[at]);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    for (std::size_t key = 0; key < size; ++key) counters[key] += lanes[lane * size + key];
+  }
+}
 
 }  // namespace
 
@@ -57,20 +92,12 @@ bool Counts::add(std::span<const std::int32_t> values) {
   const std::uint32_t most = range.low + range.span;
   if (!fits(least, most)) return false;
   cover(least, most);
-  std::uint32_t* const counters = table_.data();
-  const std::uint32_t base = base_;
-  for (const std::int32_t value : values) ++counters[kAllKeys.key(value) - base];
+  count<false>(values, base_, table_.data(), table_.size());
   return true;
 }
 
 void Counts::add_within(std::span<const std::int32_t> values) {
-  std::uint32_t* const counters = table_.data();
-  const auto size = static_cast<std::uint32_t>(table_.size());
-  const std::uint32_t base = base_;
-  for (const std::int32_t value : values) {
-    const std::uint32_t at = kAllKeys.key(value) - base;
-    if (at < size) ++counters[at];
-  }
+  count<true>(values, base_, table_.data(), table_.size());
 }
 
 bool Counts::add(const Counts& other) {

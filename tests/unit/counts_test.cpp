@@ -65,17 +65,19 @@ TEST(Counts, MergesAndPairsLikeMultisets) {
   std::mt19937 random(11);
   for (int round = 0; round < 50; ++round) {
     const auto low = static_cast<std::int32_t>(random() % 2000) - 1000;
-    const auto width = 1 + random() % 3000;
+    // Every other round few keys, which a table counts in lanes of its own; lengths that four
+    // does not divide.
+    const auto width = 1 + random() % (round % 2 == 0 ? 3000 : 200);
     std::vector<std::int32_t> first;
     std::vector<std::int32_t> second;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 503; ++i) {
       first.push_back(low + static_cast<std::int32_t>(random() % width));
       second.push_back(low - 500 + static_cast<std::int32_t>(random() % (width + 1000)));
     }
     Counts one;
     Counts two;
-    ASSERT_TRUE(one.add(std::span(first).first(200)));
-    ASSERT_TRUE(two.add(std::span(first).subspan(200)));
+    ASSERT_TRUE(one.add(std::span(first).first(201)));
+    ASSERT_TRUE(two.add(std::span(first).subspan(201)));
     ASSERT_TRUE(one.add(two));
     Counts within(one.keys());
     within.add_within(second);
