@@ -13,10 +13,10 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned
   reserve(first.size(), parts);
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
-        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, true};
+        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, {}, true};
   } else {
-    lists_ =
-        GroupedLists<std::int32_t>{group<std::int32_t>(first, range_, pool_, parts), {}, {}, true};
+    lists_ = GroupedLists<std::int32_t>{
+        group<std::int32_t>(first, range_, pool_, parts), {}, {}, {}, true};
   }
 }
 
@@ -55,6 +55,7 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
         for (unsigned part = 0; part < parts; ++part) {
           lists.coming.emplace_back(range_, pool_, streaming);
         }
+        lists.finished.assign(parts, {});
       },
       lists_);
 }
@@ -65,14 +66,22 @@ void Counting::add(unsigned part, std::span<const std::int32_t> values) {
 
 void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }
 
+void Counting::finish_part(unsigned part) {
+  std::visit([&](auto& lists) { lists.finished[part] = lists.coming[part].finish(); }, lists_);
+}
+
 void Counting::finish() {
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
-        std::vector<Groups<Entry>> parts;
-        std::ranges::transform(lists.coming, std::back_inserter(parts),
-                               [](auto& scatter) { return scatter.finish(); });
+        std::vector<Groups<Entry>> parts = std::move(lists.finished);
+        if (parts.size() != lists.coming.size()) {
+          parts.clear();
+          std::ranges::transform(lists.coming, std::back_inserter(parts),
+                                 [](auto& scatter) { return scatter.finish(); });
+        }
         lists.coming.clear();
+        lists.finished.clear();
         if (lists.first_done) {
           // The tally takes the second list in parts, so its pieces need no merged copy.
           std::ranges::move(parts, std::back_inserter(lists.second));

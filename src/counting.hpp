@@ -18,6 +18,8 @@ struct GroupedLists {
   Groups<Entry> first;
   std::vector<Groups<Entry>> second;
   std::vector<Scatter<Entry>> coming;
+  // The groups of each part of coming that is whole, if every part's is made ready at once.
+  std::vector<Groups<Entry>> finished;
   bool first_done = false;
 };
 
@@ -47,6 +49,9 @@ class Counting {
   void add(unsigned part, std::span<const std::int32_t> values);
   // The first list is whole: the second list's values come next, on `parts` threads.
   void start_second(std::size_t size, unsigned parts);
+  // Part `part` of the list being added to is whole: its groups are made ready on the part's
+  // thread, as the parts run at once, each once, or none at all.
+  void finish_part(unsigned part);
   // The list being added to is whole.
   void finish();
 

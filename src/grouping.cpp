@@ -165,8 +165,13 @@ Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups) {
   if (parts.size() == 1) return std::move(parts[0]);
   // Each group's pieces from every part, in turn.
   Groups<Entry> all;
+  all.starts.reserve(groups + 1);
   all.starts.push_back(0);
   all.sizes.assign(groups, 0);
+  all.pieces.reserve(std::accumulate(parts.begin(), parts.end(), std::size_t{0},
+                                     [](std::size_t sum, const Groups<Entry>& part) {
+                                       return sum + part.pieces.size();
+                                     }));
   for (std::size_t g = 0; g < groups; ++g) {
     for (const Groups<Entry>& part : parts) {
       const auto pieces = part.group(g);

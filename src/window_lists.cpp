@@ -108,7 +108,7 @@ class WindowedLists {
       std::string failure = read_window();
       if (!failure.empty()) return failure;
     }
-    if (counting_) counting_->finish();
+    if (counting_) finish_counting();
     return {};
   }
 
@@ -271,6 +271,12 @@ class WindowedLists {
     }
   }
 
+  // The list being grouped is whole: each part makes its groups ready, at once.
+  void finish_counting() {
+    team_.run([&](unsigned p) { counting_->finish_part(p); });
+    counting_->finish();
+  }
+
   // Counts the first list's values in one table, if they span few keys: those each part has
   // counted and the first `firsts` it holds. Returns whether they do.
   bool count_first(const std::vector<std::size_t>& firsts) {
@@ -327,7 +333,7 @@ class WindowedLists {
         counting_->give(values + done, run * sizeof(std::int32_t));
       }
     });
-    counting_->finish();
+    finish_counting();
     counting_->start_second(size_, parts);
     team_.run([&](unsigned p) {
       Part& part = *parts_[p];
