@@ -29,22 +29,22 @@ std::span<const char> StreamWindows::next(std::size_t bytes) {
                    held_.end(), is_space);
   const auto from_held =
       static_cast<std::size_t>(cut - held_.begin()) + static_cast<std::size_t>(cut != held_.end());
-  window_.assign(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(from_held));
+  // The storage grows to the longest window asked for, and is filled with zeros only then.
+  window_.resize(std::max({window_.size(), bytes, from_held}));
+  window_size_ = from_held;
+  std::copy_n(held_.begin(), from_held, window_.begin());
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(from_held));
-  while (window_.size() < bytes && held_.empty() && !ended_ && error_ == 0) {
+  while (window_size_ < bytes && held_.empty() && !ended_ && error_ == 0) {
     const std::size_t waiting = platform::bytes_waiting(tail_.fd);
-    if (!window_.empty() && waiting == 0) break;
-    const std::size_t wanted = std::min(bytes - window_.size(), std::max(waiting, kLeastRead));
-    const std::size_t had = window_.size();
-    window_.resize(had + wanted);
-    const long got = platform::read_some(tail_.fd, window_.data() + had, wanted);
-    window_.resize(had + static_cast<std::size_t>(std::max(got, 0L)));
+    if (window_size_ != 0 && waiting == 0) break;
+    const std::size_t wanted = std::min(bytes - window_size_, std::max(waiting, kLeastRead));
+    const long got = platform::read_some(tail_.fd, window_.data() + window_size_, wanted);
+    window_size_ += static_cast<std::size_t>(std::max(got, 0L));
     if (got == 0) ended_ = true;
     if (got < 0) error_ = static_cast<int>(-got);
   }
   // A failed read is told once what came before it is used.
-  if (!window_.empty()) return window_;
-  return {};
+  return {window_.data(), window_size_};
 }
 
 std::string StreamWindows::rest() const {

@@ -31,7 +31,9 @@ class StreamWindows {
 
  private:
   StreamTail tail_;
+  // The window is the first window_size_ bytes of window_.
   std::vector<char> window_;
+  std::size_t window_size_ = 0;
   std::vector<char> held_;
   int error_ = 0;
   bool ended_ = false;
