@@ -316,6 +316,8 @@ class WindowedLists {
     });
     std::vector<KeyRange> ranges(parts);
     team_.run([&](unsigned p) {
+      // The held lists are whole, and the last huge page of each may be mostly room.
+      parts_[p]->held.release_room();
       if (firsts[p] != 0) ranges[p] = key_range(parts_[p]->held.entries().first(firsts[p]));
     });
     std::optional<KeyRange> range;

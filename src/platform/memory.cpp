@@ -39,6 +39,15 @@ void Block::resize(std::size_t entries) {
   bytes_ = bytes;
 }
 
+void Block::release_after([[maybe_unused]] std::size_t entries) {
+#ifdef __linux__
+  constexpr std::size_t kPage = 4096;
+  const std::size_t kept = (entries * sizeof(std::int32_t) + kPage - 1) / kPage * kPage;
+  // Only a hint: memory the system keeps is used no differently.
+  if (kept < bytes_) madvise(static_cast<char*>(data_) + kept, bytes_ - kept, MADV_DONTNEED);
+#endif
+}
+
 Block::~Block() {
   if (data_ == nullptr) return;
 #ifdef __linux__

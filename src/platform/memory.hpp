@@ -21,6 +21,10 @@ class Block {
   [[nodiscard]] std::int32_t* data() const { return static_cast<std::int32_t*>(data_); }
 
   void resize(std::size_t entries);
+  // Gives the system back the pages past the first `entries`, keeping the block's size: with
+  // huge pages, a block's last page is whole however little of it is used. Entries past them
+  // start undefined again.
+  void release_after(std::size_t entries);
 
  private:
   void* data_ = nullptr;
