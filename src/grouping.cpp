@@ -168,10 +168,9 @@ Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups) {
   all.starts.reserve(groups + 1);
   all.starts.push_back(0);
   all.sizes.assign(groups, 0);
-  all.pieces.reserve(std::accumulate(parts.begin(), parts.end(), std::size_t{0},
-                                     [](std::size_t sum, const Groups<Entry>& part) {
-                                       return sum + part.pieces.size();
-                                     }));
+  all.pieces.reserve(std::accumulate(
+      parts.begin(), parts.end(), std::size_t{0},
+      [](std::size_t sum, const Groups<Entry>& part) { return sum + part.pieces.size(); }));
   for (std::size_t g = 0; g < groups; ++g) {
     for (const Groups<Entry>& part : parts) {
       const auto pieces = part.group(g);
@@ -211,9 +210,10 @@ template Groups<std::int32_t> merge(std::vector<Groups<std::int32_t>>, std::size
 template Groups<std::uint16_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
 template Groups<std::int32_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
 
-Groups<std::int32_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
-                                    const KeyRange range, std::vector<std::int32_t>& into) {
+Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
+                                     const KeyRange range, std::vector<std::uint16_t>& into) {
   const int shift = range.group_shift();
+  const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<std::size_t> starts(range.groups() + 1);
   for (const auto part : parts) {
     for (const std::int32_t value : part) {
@@ -227,10 +227,11 @@ Groups<std::int32_t> group_in_cache(std::span<const std::span<const std::int32_t
   for (const auto part : parts) {
     for (const std::int32_t value : part) {
       const std::uint32_t key = range.key(value);
-      if (key <= range.span) into[places[key >> shift]++] = value;
+      if (key <= range.span)
+        into[places[key >> shift]++] = static_cast<std::uint16_t>(key & within);
     }
   }
-  Groups<std::int32_t> groups;
+  Groups<std::uint16_t> groups;
   groups.starts.resize(range.groups() + 1);
   std::iota(groups.starts.begin(), groups.starts.end(), std::size_t{0});
   groups.sizes.resize(range.groups());

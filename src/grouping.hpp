@@ -116,8 +116,9 @@ template <class Entry>
 Groups<Entry> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
                     unsigned parts);
 
-// The same for values that fit in cache, into `into`, which it resizes, each group in one piece.
-Groups<std::int32_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
-                                    KeyRange range, std::vector<std::int32_t>& into);
+// The same for values that fit in cache, into `into`, which it resizes, each group in one piece
+// and each entry its key within the group, for a range whose groups span at most 2^16 keys.
+Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
+                                     KeyRange range, std::vector<std::uint16_t>& into);
 
 }  // namespace matchcount

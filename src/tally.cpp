@@ -159,20 +159,20 @@ class Tally {
   // dropped.
   std::uint64_t count_grouped(Pieces<std::int32_t> first, Pieces<std::int32_t> second,
                               const KeyRange range) {
-    const Groups<std::int32_t> first_groups = group_in_cache(first, range, first_);
-    const Groups<std::int32_t> second_groups = group_in_cache(second, range, second_);
+    const Groups<std::uint16_t> first_groups = group_in_cache(first, range, first_);
+    const Groups<std::uint16_t> second_groups = group_in_cache(second, range, second_);
     std::uint64_t common = 0;
     for (std::size_t g = 0; g < range.groups(); ++g) {
       if (first_groups.sizes[g] == 0) continue;
-      common += count_in_table<std::int32_t>(first_groups.group(g), second_groups.group(g),
-                                             range.within(g));
+      common += count_in_table<std::uint16_t>(first_groups.group(g), second_groups.group(g),
+                                              range.within(g));
     }
     return common;
   }
 
-  // Groups split again in cache.
-  std::vector<std::int32_t> first_;
-  std::vector<std::int32_t> second_;
+  // Groups split again in cache, as keys within their groups: half the copies of values.
+  std::vector<std::uint16_t> first_;
+  std::vector<std::uint16_t> second_;
   std::vector<std::uint16_t> narrow_;
   std::vector<std::uint16_t> narrow_seconds_;
   std::vector<std::uint32_t> wide_;
