@@ -130,8 +130,10 @@ struct BlockScan {
         // Where every number fits a word, with its sign, the block's numbers are converted four
         // at a time; otherwise, where every one fits two words, two words a number, as long as
         // every value is in range. Either needs room for the last four whole.
-        std::uint64_t eights = masks.digits;
-        for (int digit = 1; digit < 8; ++digit) eights &= masks.digits >> digit;
+        // The starts of runs of at least two, four, eight and sixteen digits.
+        const std::uint64_t twos = masks.digits & (masks.digits >> 1);
+        const std::uint64_t fours = twos & (twos >> 2);
+        const std::uint64_t eights = fours & (fours >> 4);
         const std::uint64_t sixteens = eights & (eights >> 8);
         const auto taken_count = static_cast<std::size_t>(__builtin_popcountll(taken));
         const bool roomy = room - count >= ((taken_count + 3) & ~std::size_t{3});
