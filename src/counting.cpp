@@ -13,10 +13,10 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned
   reserve(first.size(), parts);
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
-        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, {}, true};
+        {group<std::uint16_t>(first, range_, pool_, parts)}, {}, {}, {}, true};
   } else {
     lists_ = GroupedLists<std::int32_t>{
-        group<std::int32_t>(first, range_, pool_, parts), {}, {}, {}, true};
+        {group<std::int32_t>(first, range_, pool_, parts)}, {}, {}, {}, true};
   }
 }
 
@@ -39,7 +39,7 @@ void Counting::reserve(std::size_t values, unsigned parts) {
 void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) {
   std::visit(
       [&](auto& lists) {
-        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
         lists.second.push_back(group<Entry>(values, range_, pool_, parts));
       },
       lists_);
@@ -49,7 +49,7 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
   reserve(reserve_all ? size : 0, parts);
   std::visit(
       [&](auto& lists) {
-        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
         const bool streaming = size * sizeof(Entry) >= kStreamBytes;
         lists.coming.clear();
         for (unsigned part = 0; part < parts; ++part) {
@@ -73,7 +73,7 @@ void Counting::finish_part(unsigned part) {
 void Counting::finish() {
   std::visit(
       [&](auto& lists) {
-        using Entry = typename std::decay_t<decltype(lists.first)>::Entry;
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
         std::vector<Groups<Entry>> parts = std::move(lists.finished);
         if (parts.size() != lists.coming.size()) {
           parts.clear();
@@ -83,10 +83,9 @@ void Counting::finish() {
         lists.coming.clear();
         lists.finished.clear();
         if (lists.first_done) {
-          // The tally takes the second list in parts, so its pieces need no merged copy.
           std::ranges::move(parts, std::back_inserter(lists.second));
         } else {
-          lists.first = merge(std::move(parts), range_.groups());
+          lists.first = std::move(parts);
           lists.first_done = true;
         }
       },
@@ -94,14 +93,16 @@ void Counting::finish() {
 }
 
 std::vector<std::size_t> Counting::balance(unsigned parts) const {
-  return std::visit([&](const auto& lists) { return matchcount::balance(lists.first, parts); },
-                    lists_);
+  return std::visit(
+      [&](const auto& lists) { return matchcount::balance(std::span(lists.first), parts); },
+      lists_);
 }
 
 std::uint64_t Counting::tally(std::size_t begin, std::size_t end) const {
   return std::visit(
       [&](const auto& lists) {
-        return matchcount::tally(lists.first, std::span(lists.second), range_, begin, end);
+        return matchcount::tally(std::span(lists.first), std::span(lists.second), range_, begin,
+                                 end);
       },
       lists_);
 }

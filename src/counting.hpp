@@ -11,11 +11,13 @@
 
 namespace matchcount {
 
-// The groups of one kind of entry: the first list's, the second's in parts, and a scatter for
-// each thread that adds to the list that is coming.
+// The groups of one kind of entry: each list's in parts, grouped apart, and a scatter for each
+// thread that adds to the list that is coming. The tally takes the parts as they are, so they
+// need no merged copy.
 template <class Entry>
 struct GroupedLists {
-  Groups<Entry> first;
+  using Kind = Entry;
+  std::vector<Groups<Entry>> first;
   std::vector<Groups<Entry>> second;
   std::vector<Scatter<Entry>> coming;
   // The groups of each part of coming that is whole, if every part's is made ready at once.

@@ -179,46 +179,68 @@ class Tally {
   std::vector<std::uint64_t> widest_;
 };
 
+// The pieces of group g in every part of a list.
+template <class Entry>
+void pieces_of(std::span<const Groups<Entry>> parts, std::size_t g,
+               std::vector<std::span<const Entry>>& pieces) {
+  pieces.clear();
+  for (const Groups<Entry>& part : parts) {
+    const auto more = part.group(g);
+    pieces.insert(pieces.end(), more.begin(), more.end());
+  }
+}
+
+// How many entries group g holds in every part of a list.
+template <class Entry>
+std::size_t size_of(std::span<const Groups<Entry>> parts, std::size_t g) {
+  return std::accumulate(
+      parts.begin(), parts.end(), std::size_t{0},
+      [g](std::size_t sum, const Groups<Entry>& part) { return sum + part.sizes[g]; });
+}
+
 }  // namespace
 
 template <class Entry>
-std::uint64_t tally(const Groups<Entry>& first, std::span<const Groups<Entry>> second,
+std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups<Entry>> second,
                     const KeyRange range, std::size_t begin, std::size_t end) {
   Tally counter{};
-  std::vector<std::span<const Entry>> pieces;
+  std::vector<std::span<const Entry>> firsts;
+  std::vector<std::span<const Entry>> seconds;
   std::uint64_t common = 0;
   for (std::size_t g = begin; g < end; ++g) {
-    if (first.sizes[g] == 0) continue;
-    pieces.clear();
-    for (const Groups<Entry>& part : second) {
-      const auto more = part.group(g);
-      pieces.insert(pieces.end(), more.begin(), more.end());
-    }
-    common += counter.count<Entry>(first.group(g), pieces, range.within(g));
+    if (size_of(first, g) == 0) continue;
+    pieces_of(first, g, firsts);
+    pieces_of(second, g, seconds);
+    common += counter.count<Entry>(firsts, seconds, range.within(g));
   }
   return common;
 }
 
 template <class Entry>
-std::vector<std::size_t> balance(const Groups<Entry>& first, unsigned parts) {
-  std::vector<std::size_t> cuts(parts + 1, first.count());
+std::vector<std::size_t> balance(std::span<const Groups<Entry>> first, unsigned parts) {
+  const std::size_t groups = first.empty() ? 0 : first[0].count();
+  std::vector<std::size_t> sizes(groups);
+  for (std::size_t g = 0; g < groups; ++g) sizes[g] = size_of(first, g);
+  std::vector<std::size_t> cuts(parts + 1, groups);
   cuts[0] = 0;
-  const std::size_t total = std::accumulate(first.sizes.begin(), first.sizes.end(), std::size_t{0});
+  const std::size_t total = std::accumulate(sizes.begin(), sizes.end(), std::size_t{0});
   std::size_t seen = 0;
   unsigned part = 1;
-  for (std::size_t g = 0; g < first.count() && part < parts; ++g) {
+  for (std::size_t g = 0; g < groups && part < parts; ++g) {
     while (part < parts && seen >= total / parts * part) cuts[part++] = g;
-    seen += first.sizes[g];
+    seen += sizes[g];
   }
   return cuts;
 }
 
-template std::uint64_t tally(const Groups<std::uint16_t>&, std::span<const Groups<std::uint16_t>>,
-                             KeyRange, std::size_t, std::size_t);
-template std::uint64_t tally(const Groups<std::int32_t>&, std::span<const Groups<std::int32_t>>,
-                             KeyRange, std::size_t, std::size_t);
-template std::vector<std::size_t> balance(const Groups<std::uint16_t>&, unsigned);
-template std::vector<std::size_t> balance(const Groups<std::int32_t>&, unsigned);
+template std::uint64_t tally(std::span<const Groups<std::uint16_t>>,
+                             std::span<const Groups<std::uint16_t>>, KeyRange, std::size_t,
+                             std::size_t);
+template std::uint64_t tally(std::span<const Groups<std::int32_t>>,
+                             std::span<const Groups<std::int32_t>>, KeyRange, std::size_t,
+                             std::size_t);
+template std::vector<std::size_t> balance(std::span<const Groups<std::uint16_t>>, unsigned);
+template std::vector<std::size_t> balance(std::span<const Groups<std::int32_t>>, unsigned);
 
 void count_keys(std::span<const std::int32_t> values, const KeyRange range, std::uint64_t* counts) {
   const std::uint32_t outside = range.span + 1;

@@ -10,17 +10,17 @@
 
 namespace matchcount {
 
-// The pairs in groups begin up to end of the first list and of the second, which may come in
-// parts grouped apart. Both are grouped on range, and hold only keys in it.
+// The pairs in groups begin up to end of the first list and of the second, each of which may
+// come in parts grouped apart. Both are grouped on range, and hold only keys in it.
 template <class Entry>
-std::uint64_t tally(const Groups<Entry>& first, std::span<const Groups<Entry>> second,
+std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups<Entry>> second,
                     KeyRange range, std::size_t begin, std::size_t end);
 
 // Where to cut the groups into `parts` runs of about the same number of entries of the first
 // list: parts + 1 group numbers, from 0 to the number of groups. A range of keys need not fill
 // the groups, so runs of as many groups could hold very different numbers of entries.
 template <class Entry>
-std::vector<std::size_t> balance(const Groups<Entry>& first, unsigned parts);
+std::vector<std::size_t> balance(std::span<const Groups<Entry>> first, unsigned parts);
 
 // How often each key occurs among values: keys 0 to range.span at their own index, and all
 // keys out of range together at index range.span + 1. For ranges small enough to count without
