@@ -34,8 +34,8 @@ class Reader {
   explicit Reader(Source source, Scan scan = best_scan());
 
   // Reads numbers into values, at most room of them, for as long as each is an optional sign and
-  // digits that stand for a 32-bit value and end inside the buffer. Returns how many it read;
-  // next() reads whatever stopped it.
+  // digits that stand for a 32-bit value and end inside the buffer. Returns how many it read,
+  // and may have written over the rest of the room; next() reads whatever stopped it.
   std::size_t next_many(std::int32_t* values, std::size_t room);
 
   // Reads one number: an optional sign directly followed by decimal digits, in 32-bit range.

@@ -12,7 +12,8 @@ namespace matchcount {
 // end: each an optional sign and digits in 32-bit range, followed by whitespace, with whitespace
 // before it. Stops at the first token that is anything else, or that may run on past end, and
 // leaves pos on it or on the whitespace before it; adds the line ends it passes to lines. The
-// 16 bytes before pos and after end must be readable. Returns how many numbers it read.
+// 16 bytes before pos and after end must be readable. Returns how many numbers it read; the rest
+// of the room may be written over.
 using Scan = std::size_t (*)(const char*& pos, const char* end, std::uint64_t& lines,
                              std::int32_t* values, std::size_t room);
 
