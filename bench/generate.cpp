@@ -98,9 +98,10 @@ int main(int argc, char** argv) {
                                         "sorted",  "crlf", "padded"};
   if (n < 0 || n > INT32_MAX || range < 0 || range > (std::int64_t{1} << 26) ||
       std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
-    std::fputs("matchcount-generate: N must be 0 to 2^31-1, RANGE 0 to 2^26, and SHAPE one of "
-               "uniform full digits one sorted crlf padded\n",
-               stderr);
+    std::fputs(
+        "matchcount-generate: N must be 0 to 2^31-1, RANGE 0 to 2^26, and SHAPE one of "
+        "uniform full digits one sorted crlf padded\n",
+        stderr);
     return 2;
   }
   const auto draw = [&]() -> std::int64_t {
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
   std::uint64_t common = 0;
   if (shape == "full" || shape == "sorted") {
     // Lists held whole, to sort them or to count over a range too wide for a table.
-    std::vector<std::vector<std::int64_t>> lists(2, std::vector<std::int64_t>(
-                                                        static_cast<std::size_t>(n)));
+    std::vector<std::vector<std::int64_t>> lists(
+        2, std::vector<std::int64_t>(static_cast<std::size_t>(n)));
     for (auto& list : lists) std::generate(list.begin(), list.end(), draw);
     if (shape == "sorted") {
       std::sort(lists[0].begin(), lists[0].end());
