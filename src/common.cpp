@@ -38,8 +38,9 @@ std::uint64_t count_grouped(Values first, Values second, const KeyRange range, u
   counting.add_second(second, parts);
   const std::vector<std::size_t> cuts = counting.balance(parts);
   std::vector<std::uint64_t> found(parts);
-  in_parallel(parts,
-              [&](unsigned part) { found[part] = counting.tally(cuts[part], cuts[part + 1]); });
+  in_parallel(parts, [&](unsigned part) {
+    found[part] = counting.tally(cuts[part], cuts[part + 1], parts);
+  });
   return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
 }
 

@@ -98,11 +98,11 @@ std::vector<std::size_t> Counting::balance(unsigned parts) const {
       lists_);
 }
 
-std::uint64_t Counting::tally(std::size_t begin, std::size_t end) const {
+std::uint64_t Counting::tally(std::size_t begin, std::size_t end, unsigned threads) const {
   return std::visit(
       [&](const auto& lists) {
         return matchcount::tally(std::span(lists.first), std::span(lists.second), range_, begin,
-                                 end);
+                                 end, threads);
       },
       lists_);
 }

@@ -59,8 +59,8 @@ class Counting {
 
   // Where to cut the groups into `parts` runs of about equal work: parts + 1 group numbers.
   [[nodiscard]] std::vector<std::size_t> balance(unsigned parts) const;
-  // The pairs in groups begin up to end.
-  [[nodiscard]] std::uint64_t tally(std::size_t begin, std::size_t end) const;
+  // The pairs in groups begin up to end, on one of `threads` threads that tally at once.
+  [[nodiscard]] std::uint64_t tally(std::size_t begin, std::size_t end, unsigned threads) const;
 
  private:
   // Bytes an entry takes in the groups.

@@ -95,8 +95,8 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
   }
   worker.wait();
   const std::vector<std::size_t> cuts = counting->balance(2);
-  worker.run([&] { low_common = counting->tally(cuts[0], cuts[1]); });
-  common = counting->tally(cuts[1], cuts[2]);
+  worker.run([&] { low_common = counting->tally(cuts[0], cuts[1], 2); });
+  common = counting->tally(cuts[1], cuts[2], 2);
   worker.wait();
   common += low_common;
   return {};

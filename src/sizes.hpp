@@ -18,6 +18,7 @@ inline constexpr std::size_t kLargestFilePart = 256;
 inline constexpr std::size_t kReadAhead = 1024;
 inline constexpr std::size_t kStreamWindow = 512;
 inline constexpr std::size_t kSliceEntries = 64;
+inline constexpr std::size_t kSlicedInAll = 256;
 #else
 // Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
 // pairs 10% slower.
@@ -39,8 +40,11 @@ inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
 // Bytes of a pipe held at once, to be read on every thread.
 inline constexpr std::size_t kStreamWindow = std::size_t{4} << 20;
 // Entries of both lists that a group grouped again in cache holds at most, unless its keys are
-// too few to split: 8 MiB of copies on each thread.
+// too few to split: 4 MiB of 16-bit copies on each thread.
 inline constexpr std::size_t kSliceEntries = std::size_t{1} << 21;
+// Entries that the slices of all threads hold together, where there are so many threads that
+// each holds fewer than kSliceEntries: 32 MiB of copies in all.
+inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 24;
 #endif
 
 }  // namespace matchcount::sizes

@@ -105,6 +105,12 @@ std::span<Counter> counters(std::vector<Counter>& table, std::size_t size) {
 // One thread's tables and scratch space, reused from group to group.
 class Tally {
  public:
+  // For one of `threads` threads tallying at once: their copies together stay within
+  // kSlicedInAll entries, and each thread's within kSliceEntries.
+  explicit Tally(unsigned threads)
+      : slice_entries_(std::clamp(std::bit_floor(sizes::kSlicedInAll / std::max(threads, 1U)),
+                                  sizes::kSliceEntries / 8, sizes::kSliceEntries)) {}
+
   // The pairs of a group's entries, whose keys all lie in range.
   template <class Entry>
   std::uint64_t count(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range) {
@@ -115,9 +121,8 @@ class Tally {
         // A very large group is split by its keys into slices, each grouped again on its own,
         // so that no thread holds more than a few MiB of copies however long the lists.
         const std::size_t entries = size_of(first) + size_of(second);
-        const std::size_t slices =
-            std::min(range.groups(),
-                     std::bit_ceil((entries + sizes::kSliceEntries - 1) / sizes::kSliceEntries));
+        const std::size_t slices = std::min(
+            range.groups(), std::bit_ceil((entries + slice_entries_ - 1) / slice_entries_));
         const std::uint64_t width = (std::uint64_t{range.span} + 1) / slices;
         std::uint64_t common = 0;
         for (std::size_t slice = 0; slice < slices; ++slice) {
@@ -170,6 +175,7 @@ class Tally {
     return common;
   }
 
+  std::size_t slice_entries_;
   // Groups split again in cache, as keys within their groups: half the copies of values.
   std::vector<std::uint16_t> first_;
   std::vector<std::uint16_t> second_;
@@ -202,8 +208,8 @@ std::size_t size_of(std::span<const Groups<Entry>> parts, std::size_t g) {
 
 template <class Entry>
 std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups<Entry>> second,
-                    const KeyRange range, std::size_t begin, std::size_t end) {
-  Tally counter{};
+                    const KeyRange range, std::size_t begin, std::size_t end, unsigned threads) {
+  Tally counter(threads);
   std::vector<std::span<const Entry>> firsts;
   std::vector<std::span<const Entry>> seconds;
   std::uint64_t common = 0;
@@ -235,10 +241,10 @@ std::vector<std::size_t> balance(std::span<const Groups<Entry>> first, unsigned 
 
 template std::uint64_t tally(std::span<const Groups<std::uint16_t>>,
                              std::span<const Groups<std::uint16_t>>, KeyRange, std::size_t,
-                             std::size_t);
+                             std::size_t, unsigned);
 template std::uint64_t tally(std::span<const Groups<std::int32_t>>,
                              std::span<const Groups<std::int32_t>>, KeyRange, std::size_t,
-                             std::size_t);
+                             std::size_t, unsigned);
 template std::vector<std::size_t> balance(std::span<const Groups<std::uint16_t>>, unsigned);
 template std::vector<std::size_t> balance(std::span<const Groups<std::int32_t>>, unsigned);
 

@@ -11,10 +11,11 @@
 namespace matchcount {
 
 // The pairs in groups begin up to end of the first list and of the second, each of which may
-// come in parts grouped apart. Both are grouped on range, and hold only keys in it.
+// come in parts grouped apart. Both are grouped on range, and hold only keys in it. `threads`
+// threads tally at once, each its own groups.
 template <class Entry>
 std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups<Entry>> second,
-                    KeyRange range, std::size_t begin, std::size_t end);
+                    KeyRange range, std::size_t begin, std::size_t end, unsigned threads);
 
 // Where to cut the groups into `parts` runs of about the same number of entries of the first
 // list: parts + 1 group numbers, from 0 to the number of groups. A range of keys need not fill

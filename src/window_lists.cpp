@@ -120,7 +120,8 @@ class WindowedLists {
     }
     const std::vector<std::size_t> cuts = counting_->balance(team_.parts());
     std::vector<std::uint64_t> found(team_.parts());
-    team_.run([&](unsigned p) { found[p] = counting_->tally(cuts[p], cuts[p + 1]); });
+    team_.run(
+        [&](unsigned p) { found[p] = counting_->tally(cuts[p], cuts[p + 1], team_.parts()); });
     return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
   }
 
