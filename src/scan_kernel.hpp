@@ -129,8 +129,8 @@ struct BlockScan {
       if constexpr (Classes::kConvertsFour) {
         // Where every number fits a word, with its sign, the block's numbers are converted four
         // at a time; otherwise, where every one fits two words, two words a number, as long as
-        // every value is in range. Either needs room for the last four whole.
-        // The starts of runs of at least two, four, eight and sixteen digits.
+        // every value is in range. Either needs room for the last four whole. Runs of at least
+        // two, four, eight and sixteen digits start at these.
         const std::uint64_t twos = masks.digits & (masks.digits >> 1);
         const std::uint64_t fours = twos & (twos >> 2);
         const std::uint64_t eights = fours & (fours >> 4);
@@ -148,7 +148,7 @@ struct BlockScan {
           converted = convert<true>(pos, stops, taken_count, values + count);
         }
         if (converted) {
-          count += static_cast<std::size_t>(__builtin_popcountll(taken));
+          count += taken_count;
           lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
           pos += limit;
           if (limit == 0) break;
