@@ -47,6 +47,11 @@ std::span<const char> StreamWindows::next(std::size_t bytes) {
   return {window_.data(), window_size_};
 }
 
+void StreamWindows::release() {
+  std::vector<char>().swap(window_);
+  window_size_ = 0;
+}
+
 std::string StreamWindows::rest() const {
   std::string rest(held_.begin(), held_.end());
   return rest + tail_.carry;

@@ -28,6 +28,8 @@ class StreamWindows {
 
   // What it holds past the windows it gave.
   [[nodiscard]] std::string rest() const;
+  // Frees the windows' storage once the last window is used; a later window takes it again.
+  void release();
 
  private:
   StreamTail tail_;

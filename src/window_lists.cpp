@@ -109,6 +109,12 @@ class WindowedLists {
       if (!failure.empty()) return failure;
     }
     if (counting_) finish_counting();
+    // The windows' memory goes back before the tally takes its own.
+    if (stream_ != nullptr) stream_->release();
+    for (const auto& part : parts_) {
+      part->scratch.keep(0);
+      part->scratch.release_room();
+    }
     return {};
   }
 
