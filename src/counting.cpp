@@ -75,11 +75,6 @@ void Counting::finish() {
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         std::vector<Groups<Entry>> parts = std::move(lists.finished);
-        if (parts.size() != lists.coming.size()) {
-          parts.clear();
-          std::ranges::transform(lists.coming, std::back_inserter(parts),
-                                 [](auto& scatter) { return scatter.finish(); });
-        }
         lists.coming.clear();
         lists.finished.clear();
         if (lists.first_done) {

@@ -20,7 +20,7 @@ struct GroupedLists {
   std::vector<Groups<Entry>> first;
   std::vector<Groups<Entry>> second;
   std::vector<Scatter<Entry>> coming;
-  // The groups of each part of coming that is whole, if every part's is made ready at once.
+  // The groups of each part of coming that is whole.
   std::vector<Groups<Entry>> finished;
   bool first_done = false;
 };
@@ -52,9 +52,9 @@ class Counting {
   // The first list is whole: the second list's values come next, on `parts` threads.
   void start_second(std::size_t size, unsigned parts);
   // Part `part` of the list being added to is whole: its groups are made ready on the part's
-  // thread, as the parts run at once, each once, or none at all.
+  // thread, as the parts run at once. Every part is finished so, once, before finish().
   void finish_part(unsigned part);
-  // The list being added to is whole.
+  // The list being added to is whole, and each of its parts finished.
   void finish();
 
   // Where to cut the groups into `parts` runs of about equal work: parts + 1 group numbers.

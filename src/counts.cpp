@@ -17,8 +17,8 @@ std::int32_t value_of(std::uint32_t key) { return static_cast<std::int32_t>(key 
 constexpr std::size_t kLaned = 256;
 constexpr std::size_t kLanes = 4;
 
-// Counts each value's key, less base, in counters, where every key below size has one; values
-// outside them count only where `within` says they are to be dropped, else all are inside.
+// Counts each value's key, less base, in counters, where every key below size has one: values
+// outside them are dropped where kWithin, and there are none otherwise.
 template <bool kWithin>
 void count(std::span<const std::int32_t> values, std::uint32_t base, std::uint32_t* counters,
            std::size_t size) {

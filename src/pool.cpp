@@ -22,8 +22,8 @@ constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
   const std::size_t share = std::min(bytes / 8, kMostUnfilled) / streams;
-  // Every chunk also costs its bookkeeping, about 48 bytes while the groups are made and merged;
-  // at this size that costs as much as the part-filled chunks leave unused.
+  // Every chunk also costs its bookkeeping, 32 bytes, or 48 where the parts' groups are merged;
+  // at this size, taking the larger, that costs as much as the part-filled chunks leave unused.
   const auto balanced = static_cast<std::size_t>(
       std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
   return std::clamp(std::bit_floor(std::max(share, balanced)), kLineBytes, std::size_t{64} << 10);

@@ -28,6 +28,15 @@ def count_piped(build, generator_args):
     return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024, expected
 
 
+def check(name, out, err, status, expected, peak, limit):
+    """Exits with a message naming the check unless the run counted right, cleanly, within limit
+    bytes."""
+    if out != expected or err or status != 0:
+        sys.exit(f"{name}: wrong outcome: {out!r} {err!r}")
+    if peak > limit:
+        sys.exit(f"{name}: peak memory {peak} bytes is over {limit}")
+
+
 def main():
     build = sys.argv[1]
     n = sys.argv[2] if len(sys.argv) > 2 else "100000000"
@@ -36,10 +45,7 @@ def main():
     limit = 8 * int(n) + (32 << 20)
     print(f"large input: n={n} count={out} expected={expected} "
           f"peak={peak / 1e9:.3f} GB status={status}")
-    if out != expected or err or status != 0:
-        sys.exit(f"large input: wrong outcome: {out!r} {err!r}")
-    if peak > limit:
-        sys.exit(f"large input: peak memory {peak} bytes is over {limit}")
+    check("large input", out, err, status, expected, peak, limit)
 
 
 if __name__ == "__main__":

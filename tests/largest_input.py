@@ -11,7 +11,7 @@ import os
 import sys
 import time
 
-from large_input import count_piped
+from large_input import check, count_piped
 
 
 def main():
@@ -24,10 +24,7 @@ def main():
     print(f"largest input: n={n} count={out} expected={expected} "
           f"peak={peak / 2**30:.2f} GiB (limit {limit / 2**30:.2f} GiB) "
           f"time={time.monotonic() - started:.0f} s status={status}")
-    if out != expected or err or status != 0:
-        sys.exit(f"largest input: wrong outcome: {out!r} {err!r}")
-    if peak > limit:
-        sys.exit(f"largest input: peak memory {peak} bytes is over {limit}")
+    check("largest input", out, err, status, expected, peak, limit)
 
 
 if __name__ == "__main__":
