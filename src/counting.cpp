@@ -53,7 +53,7 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
         const bool streaming = size * sizeof(Entry) >= kStreamBytes;
         lists.coming.clear();
         for (unsigned part = 0; part < parts; ++part) {
-          lists.coming.emplace_back(range_, pool_, streaming);
+          lists.coming.emplace_back(range_, pool_, streaming).expect((size + parts - 1) / parts);
         }
         lists.finished.assign(parts, {});
       },
@@ -62,6 +62,10 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
 
 void Counting::add(unsigned part, std::span<const std::int32_t> values) {
   std::visit([&](auto& lists) { lists.coming[part].add(values); }, lists_);
+}
+
+void Counting::expect(unsigned part, std::size_t values) {
+  std::visit([&](auto& lists) { lists.coming[part].expect(values); }, lists_);
 }
 
 void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }

@@ -49,6 +49,9 @@ class Counting {
   // while finish() runs. Until start_second(), they are the first list's; after it, the
   // second's.
   void add(unsigned part, std::span<const std::int32_t> values);
+  // Part `part` of the list being added to takes about this many values, all told, where that
+  // is known better than as an equal share of the list's.
+  void expect(unsigned part, std::size_t values);
   // The first list is whole: the second list's values come next, on `parts` threads.
   void start_second(std::size_t size, unsigned parts);
   // Part `part` of the list being added to is whole: its groups are made ready on the part's

@@ -37,23 +37,16 @@ struct Place {
   Entry* end = nullptr;
 };
 
-// A chunk, and the group it was taken for, in the order they were taken.
-template <class Entry>
-struct Taken {
-  std::size_t group;
-  Entry* chunk;
-};
-
 // Writes count entries to the group's chunks, taking a new chunk when the last is full. Lines
 // never straddle chunks: chunks are whole lines, and a part line goes only at the end. Kept out
 // of the scatter's loop, which runs a quarter slower with it inlined.
 template <class Entry>
-[[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, std::vector<Taken<Entry>>& taken,
-                           Supply& supply, const Entry* from, std::size_t count) {
+[[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, Supply& supply, const Entry* from,
+                           std::size_t count) {
   if (place.next == place.end) {
-    place.next = reinterpret_cast<Entry*>(supply.take());
-    place.end = place.next + supply.chunk() / sizeof(Entry);
-    taken.push_back({g, place.next});
+    const std::span<std::byte> chunk = supply.take(g);
+    place.next = reinterpret_cast<Entry*>(chunk.data());
+    place.end = place.next + chunk.size() / sizeof(Entry);
   }
   if (count == Line<Entry>::kEntries && supply.streaming()) {
     platform::write_line(place.next, from);
@@ -65,24 +58,28 @@ template <class Entry>
 
 // The groups that the chunks were filled with, each group's chunks in the order taken.
 template <class Entry>
-Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
-                     const std::vector<Taken<Entry>>& taken, std::size_t chunk) {
+Groups<Entry> pieces(const std::vector<Place<Entry>>& places, const Supply& supply) {
   Groups<Entry> groups;
   groups.starts.assign(places.size() + 1, 0);
   groups.sizes.assign(places.size(), 0);
-  for (const Taken<Entry>& one : taken) ++groups.starts[one.group + 1];
+  std::size_t chunks = 0;
+  supply.each_taken([&](std::size_t g, std::span<std::byte>) {
+    ++groups.starts[g + 1];
+    ++chunks;
+  });
   std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
-  groups.pieces.resize(taken.size());
+  groups.pieces.resize(chunks);
   std::vector<std::size_t> at(groups.starts.begin(), groups.starts.end() - 1);
-  const std::size_t full = chunk / sizeof(Entry);
-  for (const Taken<Entry>& one : taken) {
+  supply.each_taken([&](std::size_t g, std::span<std::byte> chunk) {
     // Every chunk of a group is full but its last, which ends where its place has got to.
-    const Place<Entry>& place = places[one.group];
+    const Place<Entry>& place = places[g];
+    const auto* const first = reinterpret_cast<const Entry*>(chunk.data());
+    const std::size_t full = chunk.size() / sizeof(Entry);
     const std::size_t size =
-        one.chunk == place.end - full ? static_cast<std::size_t>(place.next - one.chunk) : full;
-    groups.pieces[at[one.group]++] = {one.chunk, size};
-    groups.sizes[one.group] += size;
-  }
+        first + full == place.end ? static_cast<std::size_t>(place.next - first) : full;
+    groups.pieces[at[g]++] = {first, size};
+    groups.sizes[g] += size;
+  });
   return groups;
 }
 
@@ -103,7 +100,6 @@ struct Scatter<Entry>::State {
   KeyRange range;
   Supply supply;
   std::vector<Place<Entry>> places;
-  std::vector<Taken<Entry>> taken;
   std::vector<Line<Entry>> lines;
   std::vector<std::uint32_t> held;
 };
@@ -118,6 +114,11 @@ template <class Entry>
 Scatter<Entry>::Scatter(Scatter&&) noexcept = default;
 template <class Entry>
 Scatter<Entry>& Scatter<Entry>::operator=(Scatter&&) noexcept = default;
+
+template <class Entry>
+void Scatter<Entry>::expect(std::size_t values) {
+  state_->supply.expect(values * sizeof(Entry), state_->places.size());
+}
 
 // The range is copied, so that the stores cannot alias it and its fields stay in registers.
 template <class Entry>
@@ -140,8 +141,7 @@ void Scatter<Entry>::add(std::span<const std::int32_t> values) {
     }
     if (slot == Line<Entry>::kEntries - 1) {
       held[g] = 0;
-      put(g, state.places[g], state.taken, state.supply, lines[g].entries.data(),
-          Line<Entry>::kEntries);
+      put(g, state.places[g], state.supply, lines[g].entries.data(), Line<Entry>::kEntries);
     }
   }
 }
@@ -151,13 +151,12 @@ Groups<Entry> Scatter<Entry>::finish() {
   State& state = *state_;
   for (std::size_t g = 0; g < state.places.size(); ++g) {
     if (state.held[g] != 0) {
-      put(g, state.places[g], state.taken, state.supply, state.lines[g].entries.data(),
-          state.held[g]);
+      put(g, state.places[g], state.supply, state.lines[g].entries.data(), state.held[g]);
       state.held[g] = 0;
     }
   }
   platform::finish_lines();
-  return pieces(state.places, state.taken, state.supply.chunk());
+  return pieces(state.places, state.supply);
 }
 
 template <class Entry>
@@ -197,7 +196,9 @@ Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, 
   std::vector<Groups<Entry>> grouped(parts);
   in_parallel(parts, [&](unsigned part) {
     Scatter<Entry> scatter(range, pool, streaming);
-    scatter.add(slice(values, part, parts));
+    const std::span<const std::int32_t> own = slice(values, part, parts);
+    scatter.expect(own.size());
+    scatter.add(own);
     grouped[part] = scatter.finish();
   });
   return merge(std::move(grouped), range.groups());

@@ -19,6 +19,7 @@ constexpr int kCountBits = 15;
 // The most bits one grouping pass tells groups apart by. A scatter to 1024 output streams costs
 // about as much per value as one to 16.
 constexpr int kGroupBits = 10;
+static_assert(kGroupBits <= Supply::kStreamBits, "a supply tells every group's stream apart");
 // Groups whose keys span at most this many bits keep each value as its key within the group, in
 // 16 bits; wider ones keep the value itself.
 constexpr int kNarrowBits = 16;
@@ -96,6 +97,8 @@ class Scatter {
   Scatter& operator=(Scatter&& other) noexcept;
   ~Scatter();
 
+  // About this many more values come, all told: the last chunks of the groups are then short.
+  void expect(std::size_t values);
   void add(std::span<const std::int32_t> values);
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();

@@ -14,16 +14,20 @@ constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
 // Blocks this large or larger are mapped rather than taken from the heap: one huge page.
 constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 
-// What the part-filled last chunks of all streams may leave unused at most: each stream leaves
-// half a chunk on average.
+// What the part-filled last chunks of all streams may leave unused at most, half a chunk each on
+// average, where chunks cannot shrink in time: a stream whose values stop long before the list
+// ends, or a list with fewer values than expected.
 constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
+// The smallest chunk taken near the end of what is expected: two cache lines.
+constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
 
 }  // namespace
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
   const std::size_t share = std::min(bytes / 8, kMostUnfilled) / streams;
-  // Every chunk also costs its bookkeeping, 32 bytes, or 48 where the parts' groups are merged;
-  // at this size, taking the larger, that costs as much as the part-filled chunks leave unused.
+  // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it,
+  // twice where the parts' groups are merged; at this size, taking that at 48 bytes, it costs as
+  // much as those part-filled chunks would leave unused.
   const auto balanced = static_cast<std::size_t>(
       std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
   return std::clamp(std::bit_floor(std::max(share, balanced)), kLineBytes, std::size_t{64} << 10);
@@ -64,24 +68,40 @@ void Pool::reserve(std::size_t bytes) {
   blocks_.push_back(std::move(block));
 }
 
-std::span<std::byte> Pool::take_run() {
+std::span<std::byte> Pool::take_run(std::size_t chunk) {
   {
     const std::lock_guard lock(mutex_);
+    const auto room = [this] { return static_cast<std::size_t>(end_ - next_); };
+    // A region's remainder shorter than the chunk is left unused.
     for (auto* regions : {&given_, &fresh_}) {
-      if (next_ != end_ || regions->empty()) continue;
+      if (room() >= chunk || regions->empty()) continue;
       next_ = regions->back().data();
       end_ = next_ + regions->back().size();
       current_fresh_ = regions == &fresh_;
       regions->pop_back();
     }
-    if (next_ != end_) {
+    if (room() >= chunk) {
       std::byte* const run = next_;
-      next_ = std::min(end_, next_ + kRun * chunk_);
+      next_ += std::min(kRun, room() / chunk) * chunk;
       return {run, next_};
     }
   }
   reserve(kOwnBlock);
-  return take_run();
+  return take_run(chunk);
+}
+
+void Supply::expect(std::size_t bytes, std::size_t streams) {
+  expecting_ = true;
+  expected_left_ = bytes;
+  streams_ = std::max<std::size_t>(streams, 1);
+}
+
+std::size_t Supply::next_chunk() const {
+  if (!expecting_) return pool_.chunk();
+  // Each stream's share of what is still expected, once that is less than a whole chunk: a
+  // stream's chunks shrink about as often as it takes one, down to the smallest.
+  const std::size_t share = std::bit_floor(expected_left_ / streams_);
+  return std::clamp(share, std::min(kSmallestChunk, pool_.chunk()), pool_.chunk());
 }
 
 }  // namespace matchcount

@@ -1,7 +1,10 @@
 // Storage for groups, handed out in chunks, and each thread's supply of them.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,9 +21,10 @@ constexpr std::size_t kLineBytes = 64;
 // itself. Safe to take from on several threads at once.
 class Pool {
  public:
-  // Chunks of `chunk` bytes, a multiple of a cache line.
+  // Chunks of at most `chunk` bytes, a power of two and a multiple of a cache line.
   explicit Pool(std::size_t chunk) : chunk_(chunk) {}
 
+  // The largest chunk handed out.
   [[nodiscard]] std::size_t chunk() const { return chunk_; }
 
   // A chunk size for spreading bytes over streams, a stream for each group and part: an eighth
@@ -39,8 +43,9 @@ class Pool {
   // thread may leave as many, less one, unused.
   static constexpr std::size_t kRun = 16;
 
-  // A run of at least one and at most kRun chunks of chunk() bytes, each aligned to a cache line.
-  std::span<std::byte> take_run();
+  // A run of at least one and at most kRun chunks of `chunk` bytes, a power of two no larger
+  // than chunk(), each aligned to a cache line.
+  std::span<std::byte> take_run(std::size_t chunk);
 
  private:
   // The whole chunks that region holds.
@@ -57,26 +62,64 @@ class Pool {
   std::vector<std::unique_ptr<std::byte[]>> small_blocks_;
 };
 
-// Chunks for one thread, taken from the pool a run at a time.
+// Chunks for one thread's streams, taken from the pool a run at a time. It remembers which
+// stream took each chunk in two bytes, so that many short chunks cost little bookkeeping.
 class Supply {
  public:
+  // The most streams one supply tells apart.
+  static constexpr int kStreamBits = 10;
+
   Supply(Pool& pool, bool streaming) : pool_(pool), streaming_(streaming) {}
 
-  [[nodiscard]] std::size_t chunk() const { return pool_.chunk(); }
   // Whether full lines go straight to memory, past the caches.
   [[nodiscard]] bool streaming() const { return streaming_; }
 
-  std::byte* take() {
-    if (run_.empty()) run_ = pool_.take_run();
-    std::byte* const taken = run_.data();
-    run_ = run_.subspan(pool_.chunk());
+  // About `bytes` more come, over `streams` streams. Chunks then shrink as the bytes run out, so
+  // that the part-filled last chunks of the streams leave little unused however many streams
+  // there are; until this is first called, every chunk is as large as the pool's.
+  void expect(std::size_t bytes, std::size_t streams);
+
+  // A chunk for stream number `stream`.
+  std::span<std::byte> take(std::size_t stream) {
+    const std::size_t chunk = next_chunk();
+    if (run_.size() < chunk) {
+      run_ = pool_.take_run(chunk);
+      runs_.push_back(run_);
+    }
+    const std::span<std::byte> taken = run_.first(chunk);
+    run_ = run_.subspan(chunk);
+    expected_left_ -= std::min(expected_left_, chunk);
+    taken_.push_back(
+        static_cast<std::uint16_t>(stream | (std::countr_zero(chunk / kLineBytes) << kStreamBits)));
     return taken;
   }
 
+  // Calls visit(stream, chunk) for every chunk taken, in the order taken: the chunks are cut
+  // from the runs again as take() cut them.
+  template <class Visit>
+  void each_taken(Visit visit) const {
+    auto next_run = runs_.begin();
+    std::span<std::byte> run_left;
+    for (const std::uint16_t one : taken_) {
+      const std::size_t chunk = kLineBytes << (one >> kStreamBits);
+      if (run_left.size() < chunk) run_left = *next_run++;
+      visit(std::size_t{one} & ((std::size_t{1} << kStreamBits) - 1), run_left.first(chunk));
+      run_left = run_left.subspan(chunk);
+    }
+  }
+
  private:
+  // The size of the next chunk taken: the pool's, until what is expected runs short.
+  [[nodiscard]] std::size_t next_chunk() const;
+
   Pool& pool_;
   bool streaming_;
   std::span<std::byte> run_;
+  std::vector<std::span<std::byte>> runs_;  // every run taken, in order
+  std::vector<std::uint16_t> taken_;        // each chunk's stream, and its size as a power of two
+  bool expecting_ = false;
+  std::size_t expected_left_ = 0;  // bytes expected and not yet taken
+  std::size_t streams_ = 1;
 };
 
 }  // namespace matchcount

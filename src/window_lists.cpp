@@ -336,6 +336,7 @@ class WindowedLists {
     // groups take little memory but its own.
     team_.run([&](unsigned p) {
       std::int32_t* const values = parts_[p]->held.data();
+      counting_->expect(p, firsts[p]);
       for (std::size_t done = 0; done < firsts[p]; done += kFreed) {
         const std::size_t run = std::min(kFreed, firsts[p] - done);
         counting_->add(p, {values + done, run});
