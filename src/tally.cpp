@@ -111,6 +111,13 @@ class Tally {
       : slice_entries_(std::clamp(std::bit_floor(sizes::kSlicedInAll / std::max(threads, 1U)),
                                   sizes::kSliceEntries / 8, sizes::kSliceEntries)) {}
 
+  // Room to copy groups of up to `first` and `second` entries, taken at once: copies that grew
+  // from group to group would leave the heap holding each smaller one too.
+  void reserve(std::size_t first, std::size_t second) {
+    first_.reserve(std::min(first, slice_entries_));
+    second_.reserve(std::min(second, slice_entries_));
+  }
+
   // The pairs of a group's entries, whose keys all lie in range.
   template <class Entry>
   std::uint64_t count(Pieces<Entry> first, Pieces<Entry> second, const KeyRange range) {
@@ -210,6 +217,16 @@ template <class Entry>
 std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups<Entry>> second,
                     const KeyRange range, std::size_t begin, std::size_t end, unsigned threads) {
   Tally counter(threads);
+  if constexpr (std::is_same_v<Entry, std::int32_t>) {
+    // Groups of values are wide, and copied as keys to be grouped again.
+    std::size_t most_first = 0;
+    std::size_t most_second = 0;
+    for (std::size_t g = begin; g < end; ++g) {
+      most_first = std::max(most_first, size_of(first, g));
+      most_second = std::max(most_second, size_of(second, g));
+    }
+    counter.reserve(most_first, most_second);
+  }
   std::vector<std::span<const Entry>> firsts;
   std::vector<std::span<const Entry>> seconds;
   std::uint64_t common = 0;
