@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Two lists of 100,000,000 entries, about 1.7 GB of text made on the fly into a pipe: checks the
-count against the one the generator worked out, and that peak memory stays within the 8n bytes
-of the two lists and 32 MiB.
+"""Two lists of 100,000,000 entries made on the fly into a pipe, once uniform in +-10^7 (about
+1.7 GB of text) and once distinct over the whole 32-bit range (about 2.2 GB), the hardest to
+hold: checks each count against the one the generator worked out, and that peak memory stays
+within the 8n bytes of the two lists and 32 MiB, on every CPU the tests may use.
 
     python3 tests/large_input.py BUILD_DIR [N]
 """
@@ -40,12 +41,16 @@ def check(name, out, err, status, expected, peak, limit):
 def main():
     build = sys.argv[1]
     n = sys.argv[2] if len(sys.argv) > 2 else "100000000"
-    out, err, status, peak, expected = count_piped(
-        build, [os.path.join(build, "bench", "matchcount-generate"), n, "10000000", "12345"])
     limit = 8 * int(n) + (32 << 20)
-    print(f"large input: n={n} count={out} expected={expected} "
-          f"peak={peak / 1e9:.3f} GB status={status}")
-    check("large input", out, err, status, expected, peak, limit)
+    generators = {
+        "uniform": [os.path.join(build, "bench", "matchcount-generate"), n, "10000000", "12345"],
+        "full range": [os.path.join(build, "bench", "matchcount-generate-distinct"), n],
+    }
+    for shape, generator in generators.items():
+        out, err, status, peak, expected = count_piped(build, generator)
+        print(f"large input, {shape}: n={n} count={out} expected={expected} "
+              f"peak={peak / 2**20:.1f} MiB (limit {limit / 2**20:.1f} MiB) status={status}")
+        check(f"large input, {shape}", out, err, status, expected, peak, limit)
 
 
 if __name__ == "__main__":
