@@ -91,17 +91,19 @@ std::span<std::byte> Pool::take_run(std::size_t chunk) {
 }
 
 void Supply::expect(std::size_t bytes, std::size_t streams) {
-  expecting_ = true;
   expected_left_ = bytes;
   streams_ = std::max<std::size_t>(streams, 1);
+  chunk_ = pool_.chunk();
+  shrink_below_ = streams_ * chunk_;
 }
 
-std::size_t Supply::next_chunk() const {
-  if (!expecting_) return pool_.chunk();
+void Supply::shrink() {
   // Each stream's share of what is still expected, once that is less than a whole chunk: a
-  // stream's chunks shrink about as often as it takes one, down to the smallest.
-  const std::size_t share = std::bit_floor(expected_left_ / streams_);
-  return std::clamp(share, std::min(kSmallestChunk, pool_.chunk()), pool_.chunk());
+  // stream's chunks shrink about as often as it takes one, down to the smallest. A share covers
+  // a chunk of its size for every stream, so it shrinks again once what is left does not.
+  const std::size_t smallest = std::min(kSmallestChunk, pool_.chunk());
+  chunk_ = std::clamp(std::bit_floor(expected_left_ / streams_), smallest, pool_.chunk());
+  shrink_below_ = chunk_ > smallest ? streams_ * chunk_ : 0;
 }
 
 }  // namespace matchcount

@@ -69,7 +69,7 @@ class Supply {
   // The most streams one supply tells apart.
   static constexpr int kStreamBits = 10;
 
-  Supply(Pool& pool, bool streaming) : pool_(pool), streaming_(streaming) {}
+  Supply(Pool& pool, bool streaming) : pool_(pool), streaming_(streaming), chunk_(pool.chunk()) {}
 
   // Whether full lines go straight to memory, past the caches.
   [[nodiscard]] bool streaming() const { return streaming_; }
@@ -81,7 +81,8 @@ class Supply {
 
   // A chunk for stream number `stream`.
   std::span<std::byte> take(std::size_t stream) {
-    const std::size_t chunk = next_chunk();
+    if (expected_left_ < shrink_below_) shrink();
+    const std::size_t chunk = chunk_;
     if (run_.size() < chunk) {
       run_ = pool_.take_run(chunk);
       runs_.push_back(run_);
@@ -109,16 +110,18 @@ class Supply {
   }
 
  private:
-  // The size of the next chunk taken: the pool's, until what is expected runs short.
-  [[nodiscard]] std::size_t next_chunk() const;
+  // Takes the chunk down to each stream's share of what is still expected, and sets when to
+  // take it down again.
+  void shrink();
 
   Pool& pool_;
   bool streaming_;
   std::span<std::byte> run_;
   std::vector<std::span<std::byte>> runs_;  // every run taken, in order
   std::vector<std::uint16_t> taken_;        // each chunk's stream, and its size as a power of two
-  bool expecting_ = false;
-  std::size_t expected_left_ = 0;  // bytes expected and not yet taken
+  std::size_t chunk_;                       // the size of the next chunk taken
+  std::size_t expected_left_ = 0;           // bytes expected and not yet taken
+  std::size_t shrink_below_ = 0;            // chunk_ shrinks once expected_left_ is less
   std::size_t streams_ = 1;
 };
 
