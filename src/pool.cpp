@@ -24,7 +24,7 @@ constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
 }  // namespace
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  const std::size_t share = std::min(bytes / 8, kMostUnfilled) / streams;
+  const std::size_t share = std::min(bytes / 2, kMostUnfilled) / streams;
   // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it,
   // twice where the parts' groups are merged; at this size, taking that at 48 bytes, it costs as
   // much as those part-filled chunks would leave unused.

@@ -27,11 +27,12 @@ class Pool {
   // The largest chunk handed out.
   [[nodiscard]] std::size_t chunk() const { return chunk_; }
 
-  // A chunk size for spreading bytes over streams, a stream for each group and part: an eighth
-  // of what each stream gets, and no more than keeps the part-filled last chunks of all streams
-  // within a few MiB, unless so many chunks would cost more in bookkeeping; from one cache line
-  // to 64 KiB. Each chunk is a jump in memory that the tally cannot prefetch across, so chunks
-  // are as long as that waste allows.
+  // A chunk size for spreading bytes over streams, a stream for each group and part: half of
+  // what each stream gets (its last chunks shrink as it ends), and no more than keeps the
+  // part-filled last chunks of all streams within a few MiB where they cannot shrink in time,
+  // unless so many chunks would cost more in bookkeeping; from one cache line to 64 KiB. Each
+  // chunk is a jump in memory that the tally cannot prefetch across, so chunks are as long as
+  // that waste allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
   // Hands out region, which must outlive the chunks taken from it, before any fresh memory.
