@@ -20,6 +20,10 @@ constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
 // The smallest chunk taken near the end of what is expected: two cache lines.
 constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
+// What the bookkeeping of one list's chunks may take at most, at 36 bytes a chunk: its piece of a
+// group, twice where the parts' groups are merged, and its supply's record of it.
+constexpr std::size_t kMostBookkeeping = std::size_t{8} << 20;
+constexpr std::size_t kBookkeepingPerChunk = 36;
 
 }  // namespace
 
@@ -30,7 +34,10 @@ std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
   // much as those part-filled chunks would leave unused.
   const auto balanced = static_cast<std::size_t>(
       std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
-  return std::clamp(std::bit_floor(std::max(share, balanced)), kLineBytes, std::size_t{64} << 10);
+  // However long the list, its chunks' bookkeeping stays within kMostBookkeeping.
+  const std::size_t fewest = std::bit_ceil(bytes / (kMostBookkeeping / kBookkeepingPerChunk) + 1);
+  return std::clamp(std::max(std::bit_floor(std::max(share, balanced)), fewest), kLineBytes,
+                    std::size_t{64} << 10);
 }
 
 std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {
