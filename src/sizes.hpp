@@ -43,8 +43,9 @@ inline constexpr std::size_t kStreamWindow = std::size_t{4} << 20;
 // too few to split: 4 MiB of 16-bit copies on each thread.
 inline constexpr std::size_t kSliceEntries = std::size_t{1} << 21;
 // Entries that the slices of all threads hold together, where there are so many threads that
-// each holds fewer than kSliceEntries: 32 MiB of copies in all.
-inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 24;
+// each holds fewer than kSliceEntries: 8 MiB of copies in all, so that lists of a few hundred
+// million values over a wide range stay within a few MiB of their own size on many CPUs.
+inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 22;
 #endif
 
 }  // namespace matchcount::sizes
