@@ -13,10 +13,10 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned
   reserve(first.size(), parts);
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
-        {group<std::uint16_t>(first, range_, pool_, parts)}, {}, {}, {}, true};
+        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, {}, true};
   } else {
     lists_ = GroupedLists<std::int32_t>{
-        {group<std::int32_t>(first, range_, pool_, parts)}, {}, {}, {}, true};
+        group<std::int32_t>(first, range_, pool_, parts), {}, {}, {}, true};
   }
 }
 
@@ -40,7 +40,8 @@ void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) 
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
-        lists.second.push_back(group<Entry>(values, range_, pool_, parts));
+        std::ranges::move(group<Entry>(values, range_, pool_, parts),
+                          std::back_inserter(lists.second));
       },
       lists_);
 }

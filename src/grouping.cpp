@@ -159,28 +159,6 @@ Groups<Entry> Scatter<Entry>::finish() {
   return pieces(state.places, state.supply);
 }
 
-template <class Entry>
-Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups) {
-  if (parts.size() == 1) return std::move(parts[0]);
-  // Each group's pieces from every part, in turn.
-  Groups<Entry> all;
-  all.starts.reserve(groups + 1);
-  all.starts.push_back(0);
-  all.sizes.assign(groups, 0);
-  all.pieces.reserve(std::accumulate(
-      parts.begin(), parts.end(), std::size_t{0},
-      [](std::size_t sum, const Groups<Entry>& part) { return sum + part.pieces.size(); }));
-  for (std::size_t g = 0; g < groups; ++g) {
-    for (const Groups<Entry>& part : parts) {
-      const auto pieces = part.group(g);
-      all.pieces.insert(all.pieces.end(), pieces.begin(), pieces.end());
-      all.sizes[g] += part.sizes[g];
-    }
-    all.starts.push_back(all.pieces.size());
-  }
-  return all;
-}
-
 KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
   std::vector<KeyRange> ranges(parts);
   in_parallel(parts, [&](unsigned part) { ranges[part] = range_of(slice(values, part, parts)); });
@@ -188,8 +166,8 @@ KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
 }
 
 template <class Entry>
-Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, Pool& pool,
-                    unsigned parts) {
+std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
+                                 Pool& pool, unsigned parts) {
   // Groups that fit in the caches are read back from there by the tally, so only large ones are
   // written past them.
   const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
@@ -201,15 +179,15 @@ Groups<Entry> group(std::span<const std::int32_t> values, const KeyRange range, 
     scatter.add(own);
     grouped[part] = scatter.finish();
   });
-  return merge(std::move(grouped), range.groups());
+  return grouped;
 }
 
 template class Scatter<std::uint16_t>;
 template class Scatter<std::int32_t>;
-template Groups<std::uint16_t> merge(std::vector<Groups<std::uint16_t>>, std::size_t);
-template Groups<std::int32_t> merge(std::vector<Groups<std::int32_t>>, std::size_t);
-template Groups<std::uint16_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
-template Groups<std::int32_t> group(std::span<const std::int32_t>, KeyRange, Pool&, unsigned);
+template std::vector<Groups<std::uint16_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
+                                                  unsigned);
+template std::vector<Groups<std::int32_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
+                                                 unsigned);
 
 Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
                                      const KeyRange range, std::vector<std::uint16_t>& into) {

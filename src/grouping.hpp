@@ -108,16 +108,13 @@ class Scatter {
   std::unique_ptr<State> state_;
 };
 
-// One list's groups from the groups of its parts, each group's pieces part by part.
-template <class Entry>
-Groups<Entry> merge(std::vector<Groups<Entry>> parts, std::size_t groups);
-
 // Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
-// and drops the rest: those cannot pair with anything in the first list. Entry is std::uint16_t
-// for a narrow range, and std::int32_t otherwise.
+// and drops the rest: those cannot pair with anything in the first list. Returns the groups of
+// each part, grouped apart. Entry is std::uint16_t for a narrow range, and std::int32_t
+// otherwise.
 template <class Entry>
-Groups<Entry> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
-                    unsigned parts);
+std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
+                                 unsigned parts);
 
 // The same for values that fit in cache, into `into`, which it resizes, each group in one piece
 // and each entry its key within the group, for a range whose groups span at most 2^16 keys.

@@ -20,8 +20,9 @@ constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
 constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
 // The smallest chunk taken near the end of what is expected: two cache lines.
 constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
-// What the bookkeeping of one list's chunks may take at most, at 36 bytes a chunk: its piece of a
-// group, twice where the parts' groups are merged, and its supply's record of it.
+// What the bookkeeping of one list's chunks may take at most, counted at 36 bytes a chunk: about
+// twice its piece of a group and its supply's record of it, for the room of the vectors that
+// hold them as they grow.
 constexpr std::size_t kMostBookkeeping = std::size_t{8} << 20;
 constexpr std::size_t kBookkeepingPerChunk = 36;
 
@@ -29,9 +30,9 @@ constexpr std::size_t kBookkeepingPerChunk = 36;
 
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
   const std::size_t share = std::min(bytes / 2, kMostUnfilled) / streams;
-  // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it,
-  // twice where the parts' groups are merged; at this size, taking that at 48 bytes, it costs as
-  // much as those part-filled chunks would leave unused.
+  // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it;
+  // at this size, counting that at 48 bytes, it costs as much as those part-filled chunks would
+  // leave unused.
   const auto balanced = static_cast<std::size_t>(
       std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
   // However long the list, its chunks' bookkeeping stays within kMostBookkeeping.
