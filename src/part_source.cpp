@@ -10,9 +10,9 @@
 
 namespace matchcount {
 
-void PartSource::aim(const char* begin, const char* end, StreamTail* tail) {
+void PartSource::aim(const char* begin, const char* end, const TokenRest* rest) {
   memory_ = begin;
-  tail_ = tail;
+  rest_ = rest;
   next_ = 0;
   end_ = static_cast<std::uint64_t>(end - begin);
   in_token_ = false;
@@ -50,7 +50,7 @@ void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first)
 
 long PartSource::read(char* into, std::size_t size) {
   if (memory_ != nullptr) {
-    if (next_ == end_) return in_token_ && tail_ != nullptr ? read_tail(into, size) : 0;
+    if (next_ == end_) return in_token_ && rest_ != nullptr ? (*rest_)(into, size) : 0;
     const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - next_));
     std::copy_n(memory_ + next_, got, into);
     next_ += got;
@@ -74,16 +74,6 @@ long PartSource::read(char* into, std::size_t size) {
   if (got <= 0) return got;
   const auto kept = std::find_if(into, into + got, is_space) - into;
   next_ += static_cast<std::uint64_t>(kept);
-  in_token_ = kept == got;
-  return kept;
-}
-
-long PartSource::read_tail(char* into, std::size_t size) {
-  // A little at a time, as for a file, and what follows the token is kept for the next window.
-  const long got = platform::read_some(tail_->fd, into, std::min<std::size_t>(size, kShown + 1));
-  if (got <= 0) return got;
-  const auto kept = std::find_if(into, into + got, is_space) - into;
-  tail_->carry.append(into + kept, into + got);
   in_token_ = kept == got;
   return kept;
 }

@@ -3,16 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 
 namespace matchcount {
 
-// Where the rest of a window's last token comes from, when it runs past the window: the stream
-// the window was read from; what is read past the token is kept for the next window.
-struct StreamTail {
-  int fd = -1;
-  std::string carry;
-};
+// Where the rest of a window's last token comes from, when it runs past the window: up to size
+// of its bytes into `into`, 0 once it has ended, or the negated errno of a failed read.
+using TokenRest = std::function<long(char* into, std::size_t size)>;
 
 // A part's tokens are those whose first byte lies in it: it is read from its first byte, past
 // the rest of a token that began in the part before, to its last, and on to the end of a token
@@ -25,19 +22,17 @@ class PartSource {
   // if `first`.
   void aim(int fd, std::uint64_t begin, std::uint64_t end, bool first);
   // Aims it at bytes in memory, from begin up to end, which start at a token or whitespace: the
-  // rest of a token that runs past end comes from tail, if there is one.
-  void aim(const char* begin, const char* end, StreamTail* tail);
+  // rest of a token that runs past end comes from `rest`, if there is one.
+  void aim(const char* begin, const char* end, const TokenRest* rest);
 
   // A reader's source: up to size bytes into `into`, 0 at the end of the part, or the negated
   // errno of a failed read, also of one that aim() made.
   long read(char* into, std::size_t size);
 
  private:
-  long read_tail(char* into, std::size_t size);
-
   int fd_ = -1;
   const char* memory_ = nullptr;  // the bytes of a window in memory, or nullptr for a file's
-  StreamTail* tail_ = nullptr;
+  const TokenRest* rest_ = nullptr;
   std::uint64_t next_ = 0;
   std::uint64_t end_ = 0;
   bool in_token_ = false;

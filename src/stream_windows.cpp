@@ -1,60 +1,250 @@
-// Windows of a pipe's bytes: those that have arrived, read without waiting while more are there.
+// Windows of a pipe's bytes, read ahead on a thread of their own while earlier windows are used.
 #include "stream_windows.hpp"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "digits.hpp"
 #include "platform/io.hpp"
+#include "reader.hpp"
+#include "sizes.hpp"
 
 namespace matchcount {
+
+// What the windows and the thread that reads ahead share: the thread keeps it for as long as a
+// read of its own is under way. Positions count the bytes of the stream from the first held.
+struct StreamWindows::Ahead {
+  int fd = -1;
+  platform::Mutex mutex;
+  platform::Condition changed;
+  std::unique_ptr<char[]> ring;
+  std::uint64_t capacity = 0;
+  std::uint64_t read = 0;     // read into the ring
+  std::uint64_t used = 0;     // given in windows and tokens' rests
+  std::uint64_t in_use = 0;   // where the window being read begins: the ring is free before it
+  std::uint64_t bound = 0;    // how far reading may go
+  bool token_wanted = false;  // the rest of a token is wanted, past the bound if need be
+  bool reading = false;       // a read is under way, with the lock released
+  bool stopping = false;
+  bool ended = false;
+  int error = 0;
+
+  // Bytes the next read may take: as far as the bound, or a token's rest a little at a time,
+  // into the free ring up to its end.
+  [[nodiscard]] std::size_t room() const {
+    if (stopping || ended || error != 0) return 0;
+    std::uint64_t wanted = bound > read ? bound - read : 0;
+    if (wanted == 0 && token_wanted) wanted = kShown + 1;
+    return static_cast<std::size_t>(
+        std::min({wanted, capacity - read % capacity, capacity - (read - in_use)}));
+  }
+
+  // Reads once into the ring, with the lock released meanwhile.
+  void read_once(std::unique_lock<platform::Mutex>& lock) {
+    const std::size_t size = room();
+    char* const into = ring.get() + read % capacity;
+    // A token's rest is asked for once a read; the window asks again if it needs more.
+    token_wanted = false;
+    reading = true;
+    lock.unlock();
+    const long got = platform::read_some(fd, into, size);
+    lock.lock();
+    reading = false;
+    if (got > 0) {
+      read += static_cast<std::uint64_t>(got);
+    } else if (got == 0) {
+      ended = true;
+    } else {
+      error = static_cast<int>(-got);
+    }
+  }
+
+  // The thread that reads ahead, until the stream ends or fails, or it is stopped.
+  void read_ahead() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return stopping || room() != 0; });
+      if (stopping) return;
+      read_once(lock);
+      changed.notify_all();
+      if (ended || error != 0) return;
+    }
+  }
+};
+
 namespace {
 
-// Bytes asked for at least in one read, when the stream cannot tell how many wait.
-constexpr std::size_t kLeastRead = std::size_t{64} << 10;
+// How many of the unused bytes the next window takes: up to `bytes`, ending at whitespace, or
+// just past `bytes` at the end of a token that runs past it. Only where the unused bytes end at
+// the ring's end (`wraps`) or the stream's, or fill the most a window may take, may a window end
+// inside a token, whose rest is read on. Otherwise 0 while they hold no whole token.
+std::size_t window_size(std::span<const char> unused, std::size_t bytes, std::size_t most,
+                        bool wraps) {
+  const std::size_t limit = std::min(unused.size(), bytes);
+  if (limit == unused.size() && wraps) return limit;
+  const char* const begin = unused.data();
+  const auto space = std::find_if(std::make_reverse_iterator(begin + limit),
+                                  std::make_reverse_iterator(begin), is_space);
+  if (space.base() != begin) return static_cast<std::size_t>(space.base() - begin);
+  const std::size_t reach = std::min(unused.size(), most);
+  const char* const after = std::find_if(begin + limit, begin + reach, is_space);
+  if (after != begin + reach) return static_cast<std::size_t>(after - begin) + 1;
+  return wraps || unused.size() >= most ? reach : 0;
+}
 
 }  // namespace
 
-StreamWindows::StreamWindows(int fd, std::string_view held) : held_(held.begin(), held.end()) {
-  tail_.fd = fd;
+StreamWindows::StreamWindows(int fd, std::string_view held, bool ahead)
+    : ahead_(std::make_shared<Ahead>()) {
   platform::widen_pipe(fd);
+  Ahead& shared = *ahead_;
+  shared.fd = fd;
+  shared.capacity = std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size());
+  // Left uninitialized: each byte is read into before it is used.
+  shared.ring = std::make_unique_for_overwrite<char[]>(shared.capacity);
+  std::copy(held.begin(), held.end(), shared.ring.get());
+  shared.read = shared.bound = held.size();
+  if (!ahead) return;
+  try {
+    thread_ = platform::Thread([shared = ahead_] { shared->read_ahead(); });
+  } catch (const std::system_error&) {
+    // Read as the windows are asked for.
+  } catch (const std::bad_alloc&) {
+  }
 }
 
-std::span<const char> StreamWindows::next(std::size_t bytes) {
-  held_.insert(held_.end(), tail_.carry.begin(), tail_.carry.end());
-  tail_.carry.clear();
-  // A window cut inside what is held ends with whitespace, so that its last token is whole: the
-  // rest of that token is held too, not waiting in the stream.
-  const auto cut =
-      std::find_if(held_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, held_.size())),
-                   held_.end(), is_space);
-  const auto from_held =
-      static_cast<std::size_t>(cut - held_.begin()) + static_cast<std::size_t>(cut != held_.end());
-  // The storage grows to the longest window asked for, and is filled with zeros only then.
-  window_.resize(std::max({window_.size(), bytes, from_held}));
-  window_size_ = from_held;
-  std::copy_n(held_.begin(), from_held, window_.begin());
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(from_held));
-  while (window_size_ < bytes && held_.empty() && !ended_ && error_ == 0) {
-    const std::size_t waiting = platform::bytes_waiting(tail_.fd);
-    if (window_size_ != 0 && waiting == 0) break;
-    const std::size_t wanted = std::min(bytes - window_size_, std::max(waiting, kLeastRead));
-    const long got = platform::read_some(tail_.fd, window_.data() + window_size_, wanted);
-    window_size_ += static_cast<std::size_t>(std::max(got, 0L));
-    if (got == 0) ended_ = true;
-    if (got < 0) error_ = static_cast<int>(-got);
+StreamWindows::~StreamWindows() {
+  if (!thread_.joinable()) return;
+  bool reading = false;
+  {
+    const std::lock_guard lock(ahead_->mutex);
+    ahead_->stopping = true;
+    reading = ahead_->reading;
   }
-  // A failed read is told once what came before it is used.
-  return {window_.data(), window_size_};
+  ahead_->changed.notify_all();
+  if (reading) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+std::span<const char> StreamWindows::unused_bytes() const {
+  const Ahead& shared = *ahead_;
+  const std::uint64_t at = shared.used % shared.capacity;
+  const std::uint64_t size = std::min(shared.read - shared.used, shared.capacity - at);
+  return {shared.ring.get() + at, static_cast<std::size_t>(size)};
+}
+
+bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
+  Ahead& shared = *ahead_;
+  if (shared.ended || shared.error != 0) return false;
+  shared.token_wanted = true;
+  if (!thread_.joinable()) {
+    if (shared.room() == 0) return false;
+    shared.read_once(lock);
+    return true;
+  }
+  const std::uint64_t seen = shared.read;
+  shared.changed.notify_all();
+  shared.changed.wait(lock, [&] {
+    return shared.read != seen || shared.ended || shared.error != 0 || shared.room() == 0;
+  });
+  return shared.read != seen || shared.ended || shared.error != 0;
+}
+
+std::span<const char> StreamWindows::next(std::size_t bytes, std::uint64_t reach) {
+  if (!carry_.empty()) {
+    carried_ = std::move(carry_);
+    carry_.clear();
+    return {carried_.data(), carried_.size()};
+  }
+  Ahead& shared = *ahead_;
+  std::unique_lock lock(shared.mutex);
+  shared.in_use = shared.used;
+  shared.bound = std::max(shared.bound, shared.used + reach);
+  shared.changed.notify_all();
+  // Without a thread of its own, it reads what is waiting, up to the window's size.
+  while (!thread_.joinable() && shared.read - shared.used < bytes && shared.room() != 0 &&
+         platform::bytes_waiting(shared.fd) != 0) {
+    shared.read_once(lock);
+  }
+  const auto most = static_cast<std::size_t>(shared.capacity / 2);
+  bytes = std::min(bytes, most);
+  for (;;) {
+    const std::span<const char> unused = unused_bytes();
+    const bool wraps = (shared.used + unused.size()) % shared.capacity == 0 ||
+                       (shared.ended && shared.used + unused.size() == shared.read);
+    const std::size_t size = window_size(unused, bytes, most, wraps);
+    if (size != 0) {
+      shared.used += size;
+      return unused.first(size);
+    }
+    if (!more(lock)) break;
+  }
+  error_ = shared.error;
+  return {};
+}
+
+long StreamWindows::read_token_rest(char* into, std::size_t size) {
+  if (!carry_.empty()) return 0;
+  Ahead& shared = *ahead_;
+  std::unique_lock lock(shared.mutex);
+  for (;;) {
+    const std::span<const char> unused = unused_bytes();
+    if (!unused.empty()) {
+      const auto end = unused.begin() + static_cast<std::ptrdiff_t>(std::min(size, unused.size()));
+      const auto kept = std::find_if(unused.begin(), end, is_space) - unused.begin();
+      std::copy_n(unused.begin(), kept, into);
+      shared.used += static_cast<std::uint64_t>(kept);
+      return static_cast<long>(kept);
+    }
+    if (shared.ended) return 0;
+    if (shared.error != 0) return -shared.error;
+    if (shared.capacity == shared.read - shared.in_use) break;
+    more(lock);
+  }
+  // The window and what followed it fill the ring: the rest of a token longer than the ring's
+  // free half is read past it, a little at a time, and what follows that token is kept for the
+  // next window. Nothing else reads meanwhile, as the ring stays full until that window.
+  lock.unlock();
+  const long got = platform::read_some(ahead_->fd, into, std::min<std::size_t>(size, kShown + 1));
+  if (got <= 0) {
+    lock.lock();
+    if (got == 0) shared.ended = true;
+    return got;
+  }
+  const auto kept = std::find_if(into, into + got, is_space) - into;
+  carry_.assign(into + kept, into + got);
+  return kept;
 }
 
 void StreamWindows::release() {
-  std::vector<char>().swap(window_);
-  window_size_ = 0;
+  if (thread_.joinable()) {
+    {
+      const std::lock_guard lock(ahead_->mutex);
+      ahead_->stopping = true;
+    }
+    ahead_->changed.notify_all();
+    // Reading ahead stops at the lists' end, so no read is left waiting for input past them.
+    thread_.join();
+  }
+  rest_ = rest();
+  const std::lock_guard lock(ahead_->mutex);
+  ahead_->ring.reset();
+  ahead_->capacity = 0;
 }
 
-std::string StreamWindows::rest() const {
-  std::string rest(held_.begin(), held_.end());
-  return rest + tail_.carry;
+std::string StreamWindows::rest() {
+  Ahead& shared = *ahead_;
+  const std::lock_guard lock(shared.mutex);
+  if (shared.ring == nullptr) return rest_;
+  std::string rest = carry_;
+  for (std::uint64_t at = shared.used; at < shared.read; ++at) {
+    rest += shared.ring[at % shared.capacity];
+  }
+  return rest;
 }
 
 }  // namespace matchcount

@@ -1,44 +1,68 @@
-// Windows of a pipe's bytes: those that have arrived, read without waiting while more are there.
+// Windows of a pipe's bytes, read ahead on a thread of their own while earlier windows are used.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "part_source.hpp"
+#include "platform/threads.hpp"
 
 namespace matchcount {
 
+// The bytes are read into a ring twice as long as the longest window, so that the next window
+// arrives while the last is read. A window never wraps around the ring: one that ends there
+// inside a token leaves the rest of it to read_token_rest().
 class StreamWindows {
  public:
-  // Windows of the stream fd, after the bytes `held` that were read from it already.
-  StreamWindows(int fd, std::string_view held);
+  // Windows of the stream fd, after the bytes `held` that were read from it already: read
+  // ahead on a thread of their own if `ahead` and one can be started, otherwise as they are
+  // asked for.
+  StreamWindows(int fd, std::string_view held, bool ahead = true);
+  StreamWindows(const StreamWindows&) = delete;
+  StreamWindows& operator=(const StreamWindows&) = delete;
+  StreamWindows(StreamWindows&&) = delete;
+  StreamWindows& operator=(StreamWindows&&) = delete;
+  // Stops reading ahead; a read that is still waiting for input ends with the process.
+  ~StreamWindows();
 
-  // The next window: up to `bytes` bytes, those held first, then what the stream has without
-  // waiting; it waits only while it holds none. Empty once the stream has ended, or if a read
-  // failed, with error() set.
-  std::span<const char> next(std::size_t bytes);
+  // The next window, once the last one is used: up to `bytes` bytes of those read past it,
+  // more only to end a token that runs past them, and ending at whitespace where they hold any.
+  // It waits only while they hold no whole token. Reading goes on meanwhile to at most `reach`
+  // bytes past the windows before it, and past that only for the rest of a token. Empty once
+  // the stream has ended, or if a read failed, with error() set.
+  std::span<const char> next(std::size_t bytes, std::uint64_t reach);
   [[nodiscard]] int error() const { return error_; }
 
-  // Where the last part of a window reads the rest of a token that runs past it. Its carry, and
-  // whatever else is held, come first in the next window.
-  StreamTail& tail() { return tail_; }
+  // The rest of a token that runs past the last window: up to size of its bytes into `into`,
+  // waiting for them if need be, 0 once it has ended, or the negated errno of a failed read.
+  // Those bytes belong to no window.
+  long read_token_rest(char* into, std::size_t size);
 
-  // What it holds past the windows it gave.
-  [[nodiscard]] std::string rest() const;
-  // Frees the windows' storage once the last window is used; a later window takes it again.
+  // Stops reading ahead, once the read under way has ended, and frees the ring: for when the
+  // last window is used.
   void release();
+  // What was read and is in no window.
+  [[nodiscard]] std::string rest();
 
  private:
-  StreamTail tail_;
-  // The window is the first window_size_ bytes of window_.
-  std::vector<char> window_;
-  std::size_t window_size_ = 0;
-  std::vector<char> held_;
+  struct Ahead;
+
+  // Bytes from the oldest not in a window, as they lie in the ring up to its end.
+  [[nodiscard]] std::span<const char> unused_bytes() const;
+  // Reads more into the ring on this thread, or waits for the thread that reads ahead; false
+  // if the stream has ended or failed, or nothing more may be read.
+  bool more(std::unique_lock<platform::Mutex>& lock);
+
+  std::shared_ptr<Ahead> ahead_;
+  platform::Thread thread_;
+  std::string rest_;     // what was unused when the ring was freed
+  std::string carry_;    // read past a token longer than the ring's free half, for the next window
+  std::string carried_;  // the window that holds what was carried
   int error_ = 0;
-  bool ended_ = false;
 };
 
 }  // namespace matchcount

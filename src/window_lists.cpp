@@ -152,7 +152,8 @@ class WindowedLists {
     std::uint64_t length = 0;
     if (stream_ != nullptr) {
       // Nothing is read past the last entry, but the rest of a token that runs past a window.
-      memory = stream_->next(std::min({bytes, only_lists, std::uint64_t{sizes::kStreamWindow}}));
+      memory = stream_->next(std::min({bytes, only_lists, std::uint64_t{sizes::kStreamWindow}}),
+                             only_lists);
       if (memory.empty() && stream_->error() != 0) return read_error(stream_->error());
       length = memory.size();
     } else {
@@ -180,7 +181,7 @@ class WindowedLists {
       }
       team_.run([&](unsigned p) {
         parts_[p]->source.aim(cuts[p], cuts[p + 1],
-                              cuts[p + 1] == cuts[parts] ? &stream_->tail() : nullptr);
+                              cuts[p + 1] == cuts[parts] ? &token_rest_ : nullptr);
         read_part(*parts_[p], p, keep);
       });
     } else {
@@ -356,6 +357,8 @@ class WindowedLists {
   int fd_;
   platform::FilePosition from_;
   StreamWindows* stream_;
+  TokenRest token_rest_{
+      [this](char* into, std::size_t size) { return stream_->read_token_rest(into, size); }};
   std::uint64_t lines_before_;
   std::size_t size_;
   Team& team_;

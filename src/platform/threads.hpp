@@ -33,6 +33,7 @@ class Thread {
   }
   [[nodiscard]] static bool joinable() { return false; }
   void join() {}
+  void detach() {}
 };
 // With one thread nothing waits and nothing is contended.
 class Mutex {
