@@ -37,8 +37,9 @@ inline constexpr std::size_t kLargestFilePart = std::size_t{8} << 20;
 // Bytes a window may reach past the entries still wanted, taking each at its shortest: the most
 // that is read past the closing value.
 inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
-// Bytes of a pipe held at once, to be read on every thread.
-inline constexpr std::size_t kStreamWindow = std::size_t{4} << 20;
+// Bytes of a pipe read in one window on every thread, while as many more are read ahead: 4 MiB
+// windows were no faster.
+inline constexpr std::size_t kStreamWindow = std::size_t{2} << 20;
 // Entries of both lists that a group grouped again in cache holds at most, unless its keys are
 // too few to split: 4 MiB of 16-bit copies on each thread.
 inline constexpr std::size_t kSliceEntries = std::size_t{1} << 21;
