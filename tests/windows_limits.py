@@ -31,7 +31,8 @@ def main():
     out, err, status, expected = run(build, exe, 200_000_000)
     print(f"windows limits: n=200000000 count={out.decode()} expected={expected.decode()} "
           f"status={status}")
-    if (out, err, status) != (expected, b"", 0):
+    # The generator tells the count once it has written every entry; without it, nothing ran.
+    if not expected or (out, err, status) != (expected, b"", 0):
         sys.exit(f"windows limits: wrong outcome at 200,000,000: {out!r} {err!r} {status}")
     out, err, status, _ = run(build, exe, 400_000_000)
     print(f"windows limits: n=400000000 stderr={err!r} status={status}")
