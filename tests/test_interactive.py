@@ -76,9 +76,14 @@ class Interactive(unittest.TestCase):
         self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
 
     def test_bad_input_is_reported_without_waiting_for_more(self):
+        # Long lists are read on every thread, with the pipe read ahead, and the rest of them
+        # never comes.
+        n = 100_000
+        long_lists = harness.encode(n, *range(n), *range(n // 2)) + b" x7\n"
         for data, message in ((b"-3\n", b'the length: "-3" is negative'),
                               (b"2 5 x7\n", b'entry 2 of the first list: "x7" is not an integer'),
-                              (b"1 5 99999999999 ", b'"99999999999" is out of range')):
+                              (b"1 5 99999999999 ", b'"99999999999" is out of range'),
+                              (long_lists, b'entry 50001 of the second list: "x7" is not')):
             with self.subTest(data=data):
                 session = Session()
                 session.send(data)
