@@ -19,6 +19,19 @@ void PartSource::aim(const char* begin, const char* end, const TokenRest* rest) 
   failed_ = 0;
 }
 
+std::span<const char> PartSource::lend() {
+  // The reader's own loop looks a few bytes past a number, and the scan 16 bytes past the end:
+  // both stay in the part.
+  constexpr std::uint64_t kMargin = 2 * kPadding + 64;
+  if (memory_ == nullptr || end_ - next_ < 2 * kMargin) return {};
+  std::uint64_t cut = end_ - kMargin;
+  while (cut > next_ && !(is_space(memory_[cut - 1]) && !is_space(memory_[cut]))) --cut;
+  if (cut == next_) return {};
+  const std::span<const char> lent(memory_ + next_, static_cast<std::size_t>(cut - next_));
+  next_ = cut;
+  return lent;
+}
+
 void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first) {
   memory_ = nullptr;
   fd_ = fd;

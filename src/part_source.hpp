@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace matchcount {
 
@@ -24,6 +25,11 @@ class PartSource {
   // Aims it at bytes in memory, from begin up to end, which start at a token or whitespace: the
   // rest of a token that runs past end comes from `rest`, if there is one.
   void aim(const char* begin, const char* end, const TokenRest* rest);
+
+  // For bytes in memory, those a reader may read where they lie: the part's first bytes up to a
+  // token's start some way before its end, which it then gives as a source from there on; for a
+  // file, none.
+  std::span<const char> lend();
 
   // A reader's source: up to size bytes into `into`, 0 at the end of the part, or the negated
   // errno of a failed read, also of one that aim() made.

@@ -26,16 +26,22 @@ Reader::Reader(Source source, Scan scan)
       end_(data()),
       token_(data()) {
   std::memset(buffer_.get(), 0, kPadding);
-  std::memset(end_, 0, kPadding);
+  std::memset(data(), 0, kPadding);
 }
 
 void Reader::restart() {
   end_ = data();
   pos_ = token_ = end_;
-  std::memset(end_, 0, kPadding);
+  std::memset(data(), 0, kPadding);
   ended_ = false;
   error_ = 0;
   lines_ = token_line_ = 1;
+}
+
+void Reader::lend(std::span<const char> bytes) {
+  if (bytes.empty() || buffered() != 0) return;
+  pos_ = token_ = bytes.data();
+  end_ = bytes.data() + bytes.size();
 }
 
 void Reader::replace_unread(std::string_view bytes) {
@@ -43,7 +49,7 @@ void Reader::replace_unread(std::string_view bytes) {
   std::memmove(data(), bytes.data(), bytes.size());
   end_ = data() + bytes.size();
   pos_ = token_ = data();
-  std::memset(end_, 0, kPadding);
+  std::memset(data() + bytes.size(), 0, kPadding);
 }
 
 // The position is kept in locals here, so that it stays in registers. The scan reads most
@@ -61,6 +67,8 @@ std::size_t Reader::next_many(std::int32_t* values, std::size_t room) {
       lines += static_cast<std::uint64_t>(*pos == '\n');
       ++pos;
     }
+    // Bytes lent end at the start of a token that is not theirs.
+    if (pos == end_) break;
     const bool negative = *pos == '-';
     const char* digits = pos + static_cast<int>(negative || *pos == '+');
     std::uint64_t magnitude = 0;
@@ -140,17 +148,18 @@ bool Reader::refill() {
   const std::size_t kept = std::min(static_cast<std::size_t>(end_ - token_), kKept);
   std::memmove(data(), token_, kept);
   token_ = data();
-  end_ = data() + kept;
-  pos_ = end_;
-  const long got = source_(end_, kBufferSize - kept);
+  char* end = data() + kept;
+  pos_ = end;
+  const long got = source_(end, kBufferSize - kept);
   if (got > 0) {
-    end_ += got;
+    end += got;
   } else if (got < 0) {
     error_ = static_cast<int>(-got);
   } else {
     ended_ = true;
   }
-  std::memset(end_, 0, kPadding);
+  std::memset(end, 0, kPadding);
+  end_ = end;
   return end_ != pos_;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ class Reader {
   // source that has been moved to other bytes.
   void restart();
 
+  // Reads the bytes given where they lie, before any from its source, while it holds none: they
+  // start at a token or whitespace, end where a token starts after whitespace, which the source
+  // then gives, and have kPadding readable bytes before and after them.
+  void lend(std::span<const char> bytes);
+
   // The errno of the read that failed, once next() has returned Read::failed.
   [[nodiscard]] int error() const { return error_; }
 
@@ -73,7 +79,9 @@ class Reader {
   Scan scan_;
   std::unique_ptr<char[]> buffer_;
   const char* pos_;
-  char* end_;
+  // Ends the bytes held, at a byte that is neither whitespace nor a digit in the buffer, or at a
+  // token's start in bytes lent.
+  const char* end_;
   const char* token_;
   bool ended_ = false;
   int error_ = 0;

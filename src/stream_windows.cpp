@@ -18,7 +18,8 @@ struct StreamWindows::Ahead {
   int fd = -1;
   platform::Mutex mutex;
   platform::Condition changed;
-  std::unique_ptr<char[]> ring;
+  std::unique_ptr<char[]> storage;  // the ring, with kPadding bytes before and after it
+  char* ring = nullptr;
   std::uint64_t capacity = 0;
   std::uint64_t read = 0;     // read into the ring
   std::uint64_t used = 0;     // given in windows and tokens' rests
@@ -33,17 +34,21 @@ struct StreamWindows::Ahead {
   // Bytes the next read may take: as far as the bound, or a token's rest a little at a time,
   // into the free ring up to its end.
   [[nodiscard]] std::size_t room() const {
-    if (stopping || ended || error != 0) return 0;
+    if (stopping || ended || error != 0 || full()) return 0;
     std::uint64_t wanted = bound > read ? bound - read : 0;
     if (wanted == 0 && token_wanted) wanted = kShown + 1;
     return static_cast<std::size_t>(
-        std::min({wanted, capacity - read % capacity, capacity - (read - in_use)}));
+        std::min({wanted, capacity - read % capacity, capacity - kPadding - (read - in_use)}));
   }
+
+  // Whether nothing more may be read until the window being read is used. The bytes just
+  // before it stay as they are, since its reader may look at them.
+  [[nodiscard]] bool full() const { return read - in_use + kPadding >= capacity; }
 
   // Reads once into the ring, with the lock released meanwhile.
   void read_once(std::unique_lock<platform::Mutex>& lock) {
     const std::size_t size = room();
-    char* const into = ring.get() + read % capacity;
+    char* const into = ring + read % capacity;
     // A token's rest is asked for once a read; the window asks again if it needs more.
     token_wanted = false;
     reading = true;
@@ -100,10 +105,14 @@ StreamWindows::StreamWindows(int fd, std::string_view held, bool ahead)
   platform::widen_pipe(fd);
   Ahead& shared = *ahead_;
   shared.fd = fd;
-  shared.capacity = std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size());
-  // Left uninitialized: each byte is read into before it is used.
-  shared.ring = std::make_unique_for_overwrite<char[]>(shared.capacity);
-  std::copy(held.begin(), held.end(), shared.ring.get());
+  shared.capacity = std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size() + kPadding);
+  // Left uninitialized: each byte is read into before it is used, but for the padding, which a
+  // window's reader may look at.
+  shared.storage = std::make_unique_for_overwrite<char[]>(shared.capacity + 2 * kPadding);
+  shared.ring = shared.storage.get() + kPadding;
+  std::fill_n(shared.storage.get(), kPadding, '\0');
+  std::fill_n(shared.ring + shared.capacity, kPadding, '\0');
+  std::copy(held.begin(), held.end(), shared.ring);
   shared.read = shared.bound = held.size();
   if (!ahead) return;
   try {
@@ -134,7 +143,7 @@ std::span<const char> StreamWindows::unused_bytes() const {
   const Ahead& shared = *ahead_;
   const std::uint64_t at = shared.used % shared.capacity;
   const std::uint64_t size = std::min(shared.read - shared.used, shared.capacity - at);
-  return {shared.ring.get() + at, static_cast<std::size_t>(size)};
+  return {shared.ring + at, static_cast<std::size_t>(size)};
 }
 
 bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
@@ -202,7 +211,7 @@ long StreamWindows::read_token_rest(char* into, std::size_t size) {
     }
     if (shared.ended) return 0;
     if (shared.error != 0) return -shared.error;
-    if (shared.capacity == shared.read - shared.in_use) break;
+    if (shared.full()) break;
     more(lock);
   }
   // The window and what followed it fill the ring: the rest of a token longer than the ring's
@@ -232,7 +241,8 @@ void StreamWindows::release() {
   }
   rest_ = rest();
   const std::lock_guard lock(ahead_->mutex);
-  ahead_->ring.reset();
+  ahead_->storage.reset();
+  ahead_->ring = nullptr;
   ahead_->capacity = 0;
 }
 

@@ -239,6 +239,7 @@ class WindowedLists {
     part.count = 0;
     part.lines = 0;
     part.reader.restart();
+    part.reader.lend(part.source.lend());
     if (keep == Keep::first) {
       part.held_before = part.held.size();
       part.stop = read_into(part.reader, part.held);

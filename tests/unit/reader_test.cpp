@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -229,6 +230,30 @@ TEST(Reader, ReadsEachCaseSplitAcrossRefillsAtEveryOffset) {
         Reader reader(Chunks{{c.input.substr(0, at), c.input.substr(at)}});
         EXPECT_EQ(read_all(reader, many), c.expected)
             << '"' << c.input << "\" split at " << at << " many=" << many;
+      }
+    }
+  }
+}
+
+TEST(Reader, ReadsEachCaseFromBytesLentUpToATokenAndItsSourceAfter) {
+  for (const Scan scan : scans()) {
+    for (const Case& c : cases()) {
+      // Past 64 bytes the scan reads the bytes lent, which it does not before.
+      const std::string input = std::string(70, ' ') + c.input;
+      for (std::size_t cut = 1; cut < input.size(); ++cut) {
+        if (!std::isspace(static_cast<unsigned char>(input[cut - 1])) ||
+            std::isspace(static_cast<unsigned char>(input[cut]))) {
+          continue;
+        }
+        for (const bool many : {false, true}) {
+          // Before and after the bytes lent, what a window's neighbours may hold there.
+          const std::string memory =
+              std::string(kPadding, '\0') + input + std::string(kPadding, '\0');
+          Reader reader(Chunks{{input.substr(cut)}}, scan);
+          reader.lend({memory.data() + kPadding, cut});
+          EXPECT_EQ(read_all(reader, many), c.expected)
+              << '"' << c.input << "\" lent up to " << cut << " many=" << many;
+        }
       }
     }
   }
