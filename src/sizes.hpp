@@ -15,6 +15,7 @@ inline constexpr std::size_t kParallelList = 4;
 inline constexpr std::size_t kEntriesPerThread = 8;
 inline constexpr std::size_t kFirstFilePart = 64;
 inline constexpr std::size_t kLargestFilePart = 256;
+inline constexpr std::size_t kTimedPart = 16;
 inline constexpr std::size_t kReadAhead = 1024;
 inline constexpr std::size_t kStreamWindow = 512;
 inline constexpr std::size_t kSliceEntries = 64;
@@ -34,6 +35,8 @@ inline constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
 // fourfold up to the largest part, which keeps what a window holds in a few MiB a thread.
 inline constexpr std::size_t kFirstFilePart = std::size_t{256} << 10;
 inline constexpr std::size_t kLargestFilePart = std::size_t{8} << 20;
+// Parts of a file's window shorter than this are done too soon for their pace to tell anything.
+inline constexpr std::size_t kTimedPart = std::size_t{64} << 10;
 // Bytes a window may reach past the entries still wanted, taking each at its shortest: the most
 // that is read past the closing value.
 inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "reader.hpp"
 #include "sizes.hpp"
 #include "stream_windows.hpp"
+#include "window_cuts.hpp"
 
 namespace matchcount {
 namespace {
@@ -98,7 +100,8 @@ class WindowedLists {
         size_(size),
         team_(team),
         at_(from.offset),
-        window_(std::uint64_t{team.parts()} * sizes::kFirstFilePart) {
+        window_(std::uint64_t{team.parts()} * sizes::kFirstFilePart),
+        cuts_(team.parts()) {
     for (unsigned p = 0; p < team.parts(); ++p) parts_.push_back(std::make_unique<Part>());
   }
 
@@ -185,11 +188,15 @@ class WindowedLists {
         read_part(*parts_[p], p, keep);
       });
     } else {
+      const std::vector<std::uint64_t> cuts = cuts_.cut(at_, length);
+      std::vector<WindowCuts::Duration> done(parts);
+      const auto started = std::chrono::steady_clock::now();
       team_.run([&](unsigned p) {
-        const std::uint64_t begin = at_ + length * p / parts;
-        parts_[p]->source.aim(fd_, begin, at_ + length * (p + 1) / parts, begin == from_.offset);
+        parts_[p]->source.aim(fd_, cuts[p], cuts[p + 1], cuts[p] == from_.offset);
         read_part(*parts_[p], p, keep);
+        done[p] = std::chrono::steady_clock::now() - started;
       });
+      cuts_.took(cuts, done);
     }
     // The parts' numbers are the entries from have_ on, in order, up to the first part that
     // stopped at anything but its end.
@@ -370,6 +377,7 @@ class WindowedLists {
   std::size_t have_ = 0;  // entries read
   std::uint64_t at_;      // where the next window starts
   std::uint64_t window_;  // bytes the next window may take
+  WindowCuts cuts_;       // where a file's next window is cut
 };
 
 }  // namespace
