@@ -185,6 +185,7 @@ class WindowedLists {
       team_.run([&](unsigned p) {
         parts_[p]->source.aim(cuts[p], cuts[p + 1],
                               cuts[p + 1] == cuts[parts] ? &token_rest_ : nullptr);
+        if (keep == Keep::grouped) expect_share(p, cuts[p + 1] - cuts[p], memory.size());
         read_part(*parts_[p], p, keep);
       });
     } else {
@@ -193,6 +194,7 @@ class WindowedLists {
       const auto started = std::chrono::steady_clock::now();
       team_.run([&](unsigned p) {
         parts_[p]->source.aim(fd_, cuts[p], cuts[p + 1], cuts[p] == from_.offset);
+        if (keep == Keep::grouped) expect_share(p, cuts[p + 1] - cuts[p], length);
         read_part(*parts_[p], p, keep);
         done[p] = std::chrono::steady_clock::now() - started;
       });
@@ -232,6 +234,7 @@ class WindowedLists {
       if (index >= size_) group_first(firsts);
     } else if (keep == Keep::apart) {
       team_.run([&](unsigned p) {
+        if (counting_) counting_->expect(p, taken[p]);
         take_second(*parts_[p], p, parts_[p]->scratch.entries().first(taken[p]));
       });
     }
@@ -276,6 +279,16 @@ class WindowedLists {
     part.counting = false;
     part.counts.expand_into(part.held);
     part.counts = Counts();
+  }
+
+  // Part p, which holds `bytes` of the window's `length`, takes as large a share of the entries
+  // still wanted, all of the second list: then its groups' last chunks shrink in time however
+  // unevenly the windows are cut.
+  void expect_share(unsigned p, std::uint64_t bytes, std::uint64_t length) {
+    if (!counting_ || length == 0) return;
+    const auto wanted = static_cast<double>(2 * size_ - have_);
+    counting_->expect(p, static_cast<std::size_t>(wanted * static_cast<double>(bytes) /
+                                                  static_cast<double>(length)));
   }
 
   // Takes values of the second list that part p read.
@@ -342,14 +355,26 @@ class WindowedLists {
     }
     counting_ = std::make_unique<Counting>(range.value_or(KeyRange{}), size_, parts);
     // Each run of entries, once grouped, leaves its storage free for groups: the first list's
-    // groups take little memory but its own.
+    // groups take little memory but its own. Each thread groups its share of the entries of all
+    // parts, by its pace, whichever parts hold them: the parts' own shares followed the threads'
+    // paces in windows long past.
+    const std::uint64_t entries = std::accumulate(firsts.begin(), firsts.end(), std::uint64_t{0});
+    const std::vector<std::uint64_t> shares = cuts_.cut(0, entries);
     team_.run([&](unsigned p) {
-      std::int32_t* const values = parts_[p]->held.data();
-      counting_->expect(p, firsts[p]);
-      for (std::size_t done = 0; done < firsts[p]; done += kFreed) {
-        const std::size_t run = std::min(kFreed, firsts[p] - done);
-        counting_->add(p, {values + done, run});
-        counting_->give(values + done, run * sizeof(std::int32_t));
+      counting_->expect(p, static_cast<std::size_t>(shares[p + 1] - shares[p]));
+      std::uint64_t start = 0;  // where part q's entries lie among all
+      for (unsigned q = 0; q < parts; ++q) {
+        std::int32_t* const values = parts_[q]->held.data();
+        const auto begin = static_cast<std::size_t>(std::max(start, shares[p]) - start);
+        const auto end =
+            static_cast<std::size_t>(std::clamp(shares[p + 1], start, start + firsts[q]) - start);
+        // Runs keep to the part's own grid of kFreed entries, so that each gives whole chunks.
+        for (std::size_t done = begin, run = 0; done < end; done += run) {
+          run = std::min(kFreed - done % kFreed, end - done);
+          counting_->add(p, {values + done, run});
+          counting_->give(values + done, run * sizeof(std::int32_t));
+        }
+        start += firsts[q];
       }
     });
     finish_counting();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Two lists of 100,000,000 entries made on the fly into a pipe, once uniform in +-10^7 (about
 1.7 GB of text) and once distinct over the whole 32-bit range (about 2.2 GB), the hardest to
-hold: checks each count against the one the generator worked out, and that peak memory stays
-within the 8n bytes of the two lists and 32 MiB, on every CPU the tests may use.
+hold, and the latter also from a file, whose windows are cut by each thread's pace: checks each
+count against the one the generator worked out, and that peak memory stays within the 8n bytes
+of the two lists and 32 MiB, on every CPU the tests may use.
 
     python3 tests/large_input.py BUILD_DIR [N]
 """
@@ -10,7 +11,7 @@ within the 8n bytes of the two lists and 32 MiB, on every CPU the tests may use.
 import os
 import subprocess
 import sys
-
+import tempfile
 
 
 def count_piped(build, generator_args):
@@ -27,6 +28,21 @@ def count_piped(build, generator_args):
     if generator.wait() != 0:
         sys.exit(f"{generator_args[0]} failed")
     return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024, expected
+
+
+def count_from_file(build, generator_args):
+    """The same with the generator's output written to a file first, which matchcount then reads
+    on its standard input."""
+    with tempfile.TemporaryFile() as lists:
+        done = subprocess.run(generator_args, stdout=lists, stderr=subprocess.PIPE, check=True)
+        lists.seek(0)
+        counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=lists,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out = counter.stdout.read()
+        err = counter.stderr.read()
+        _, status, usage = os.wait4(counter.pid, 0)
+    return (out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024,
+            done.stderr.decode().strip())
 
 
 def check(name, out, err, status, expected, peak, limit):
@@ -46,8 +62,10 @@ def main():
         "uniform": [os.path.join(build, "bench", "matchcount-generate"), n, "10000000", "12345"],
         "full range": [os.path.join(build, "bench", "matchcount-generate-distinct"), n],
     }
-    for shape, generator in generators.items():
-        out, err, status, peak, expected = count_piped(build, generator)
+    runs = [(shape, generator, count_piped) for shape, generator in generators.items()]
+    runs.append(("full range, from a file", generators["full range"], count_from_file))
+    for shape, generator, count in runs:
+        out, err, status, peak, expected = count(build, generator)
         print(f"large input, {shape}: n={n} count={out} expected={expected} "
               f"peak={peak / 2**20:.1f} MiB (limit {limit / 2**20:.1f} MiB) status={status}")
         check(f"large input, {shape}", out, err, status, expected, peak, limit)
