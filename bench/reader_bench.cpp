@@ -15,19 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "digits.hpp"
 #include "platform/cpu.hpp"
 #include "reader.hpp"
 #include "scan.hpp"
 
 namespace {
 
+using matchcount::is_space;
 using matchcount::Read;
 using matchcount::Reader;
 using matchcount::platform::VectorSet;
 
 constexpr int kPasses = 7;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The file's bytes with the padding the reader may read on both sides, and where its last token
 // starts: the bytes before it are lent to the reader, and it comes from the source.
@@ -64,13 +64,11 @@ struct Pass {
 
 // Reads every number of the text, or returns false at a token that is not one.
 bool read_all(const Text& text, matchcount::Scan scan, Pass& pass) {
-  const std::string_view rest(text.body().data() + text.lent, text.body().size() - text.lent);
-  bool given = false;
+  std::string_view rest(text.body().data() + text.lent, text.body().size() - text.lent);
   auto source = [&](char* into, std::size_t size) -> long {
-    if (given) return 0;
-    given = true;
     const std::size_t n = std::min(size, rest.size());
     std::copy_n(rest.data(), n, into);
+    rest.remove_prefix(n);
     return static_cast<long>(n);
   };
   std::vector<std::int32_t> values(std::size_t{1} << 14);
