@@ -35,6 +35,9 @@ class PartSource {
   // errno of a failed read, also of one that aim() made.
   long read(char* into, std::size_t size);
 
+  // Where in its file the next byte it reads lies, or 0 for bytes in memory.
+  [[nodiscard]] std::uint64_t file_offset() const { return memory_ == nullptr ? next_ : 0; }
+
  private:
   int fd_ = -1;
   const char* memory_ = nullptr;  // the bytes of a window in memory, or nullptr for a file's

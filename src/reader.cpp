@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cache_lines.hpp"
 #include "digits.hpp"
 #include "sizes.hpp"
 
@@ -17,11 +18,12 @@ constexpr std::size_t kKept = 64;
 
 }  // namespace
 
-// The buffer is left uninitialized, so that a short input touches only the pages it uses.
+// The buffer is left uninitialized, so that a short input touches only the pages it uses. Each
+// read lands up to a cache line past its start, where its bytes lie in the source's pages.
 Reader::Reader(Source source, Scan scan)
     : source_(std::move(source)),
       scan_(scan),
-      buffer_(new char[kPadding + kBufferSize + kPadding]),
+      buffer_(new char[kPadding + kCacheLine + kBufferSize + kPadding]),
       pos_(data()),
       end_(data()),
       token_(data()) {
@@ -29,7 +31,8 @@ Reader::Reader(Source source, Scan scan)
   std::memset(data(), 0, kPadding);
 }
 
-void Reader::restart() {
+void Reader::restart(std::uint64_t at) {
+  source_offset_ = at;
   end_ = data();
   pos_ = token_ = end_;
   std::memset(data(), 0, kPadding);
@@ -146,12 +149,16 @@ std::string Reader::token(bool number) {
 bool Reader::refill() {
   if (ended_ || error_ != 0) return false;
   const std::size_t kept = std::min(static_cast<std::size_t>(end_ - token_), kKept);
-  std::memmove(data(), token_, kept);
-  token_ = data();
-  char* end = data() + kept;
+  char* const start = placed_like(data(), source_offset_ - kept);
+  std::memmove(start, token_, kept);
+  // The scan loads bytes before the first number and ignores them, but they must be set.
+  std::memset(start - kPadding, 0, kPadding);
+  token_ = start;
+  char* end = start + kept;
   pos_ = end;
   const long got = source_(end, kBufferSize - kept);
   if (got > 0) {
+    source_offset_ += static_cast<std::uint64_t>(got);
     end += got;
   } else if (got < 0) {
     error_ = static_cast<int>(-got);

@@ -54,8 +54,10 @@ class Reader {
   [[nodiscard]] std::uint64_t line() const { return lines_; }
 
   // Forgets what it holds, and reads on from its source as from the start of line 1: for a
-  // source that has been moved to other bytes.
-  void restart();
+  // source that has been moved to other bytes, whose next lies at offset `at` of its file.
+  void restart(std::uint64_t at = 0);
+  // Where the source's next byte lies, counting those it gave from where it started.
+  [[nodiscard]] std::uint64_t source_offset() const { return source_offset_; }
 
   // Reads the bytes given where they lie, before any from its source, while it holds none: they
   // start at a token or whitespace, end where a token starts after whitespace, which the source
@@ -87,6 +89,7 @@ class Reader {
   int error_ = 0;
   std::uint64_t lines_ = 1;
   std::uint64_t token_line_ = 1;
+  std::uint64_t source_offset_ = 0;
 };
 
 }  // namespace matchcount

@@ -65,7 +65,8 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
     if (platform::is_stream(input_fd)) {
       Team team(cpus);
       std::string held(reader.unread());
-      std::string failure = count_stream(input_fd, held, reader.line() - 1, size, team, common);
+      std::string failure = count_stream(input_fd, held, reader.source_offset() - held.size(),
+                                         reader.line() - 1, size, team, common);
       // The closing value comes after what the windows read past the last entry.
       reader.replace_unread(held);
       return failure;

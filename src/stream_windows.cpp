@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "cache_lines.hpp"
 #include "digits.hpp"
 #include "platform/io.hpp"
 #include "reader.hpp"
@@ -100,16 +101,21 @@ std::size_t window_size(std::span<const char> unused, std::size_t bytes, std::si
 
 }  // namespace
 
-StreamWindows::StreamWindows(int fd, std::string_view held, bool ahead)
+StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_offset, bool ahead)
     : ahead_(std::make_shared<Ahead>()) {
   platform::widen_pipe(fd);
   Ahead& shared = *ahead_;
   shared.fd = fd;
-  shared.capacity = std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size() + kPadding);
+  // Whole cache lines, so that every byte of the stream lands at the same place in a cache line,
+  // each time round the ring, as it lay in the system's pages.
+  const std::uint64_t least =
+      std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size() + kPadding);
+  shared.capacity = (least + kCacheLine - 1) / kCacheLine * kCacheLine;
   // Left uninitialized: each byte is read into before it is used, but for the padding, which a
   // window's reader may look at.
-  shared.storage = std::make_unique_for_overwrite<char[]>(shared.capacity + 2 * kPadding);
-  shared.ring = shared.storage.get() + kPadding;
+  shared.storage =
+      std::make_unique_for_overwrite<char[]>(shared.capacity + 2 * kPadding + kCacheLine);
+  shared.ring = placed_like(shared.storage.get() + kPadding, held_offset);
   std::fill_n(shared.storage.get(), kPadding, '\0');
   std::fill_n(shared.ring + shared.capacity, kPadding, '\0');
   std::copy(held.begin(), held.end(), shared.ring);

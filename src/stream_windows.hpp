@@ -18,10 +18,10 @@ namespace matchcount {
 // inside a token leaves the rest of it to read_token_rest().
 class StreamWindows {
  public:
-  // Windows of the stream fd, after the bytes `held` that were read from it already: read
-  // ahead on a thread of their own if `ahead` and one can be started, otherwise as they are
-  // asked for.
-  StreamWindows(int fd, std::string_view held, bool ahead = true);
+  // Windows of the stream fd, after the bytes `held` that were read from it already, from
+  // held_offset of the stream on: read ahead on a thread of their own if `ahead` and one can be
+  // started, otherwise as they are asked for.
+  StreamWindows(int fd, std::string_view held, std::uint64_t held_offset, bool ahead = true);
   StreamWindows(const StreamWindows&) = delete;
   StreamWindows& operator=(const StreamWindows&) = delete;
   StreamWindows(StreamWindows&&) = delete;

@@ -248,7 +248,7 @@ class WindowedLists {
   void read_part(Part& part, unsigned p, Keep keep) {
     part.count = 0;
     part.lines = 0;
-    part.reader.restart();
+    part.reader.restart(part.source.file_offset());
     part.reader.lend(part.source.lend());
     if (keep == Keep::first) {
       part.held_before = part.held.size();
@@ -415,9 +415,10 @@ std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_
   return failure;
 }
 
-std::string count_stream(int fd, std::string& held, std::uint64_t lines_before, std::size_t size,
-                         Team& team, std::uint64_t& common) {
-  StreamWindows stream(fd, held);
+std::string count_stream(int fd, std::string& held, std::uint64_t held_offset,
+                         std::uint64_t lines_before, std::size_t size, Team& team,
+                         std::uint64_t& common) {
+  StreamWindows stream(fd, held, held_offset);
   WindowedLists lists(fd, {0, 0}, &stream, lines_before, size, team);
   std::string failure = lists.read();
   if (failure.empty()) common = lists.tally();

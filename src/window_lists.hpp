@@ -19,9 +19,10 @@ std::string count_file(int fd, platform::FilePosition from, std::uint64_t lines_
                        std::size_t size, Team& team, std::uint64_t& common);
 
 // The same for the pipe or socket fd, after the bytes `held` that were read from it already,
-// which it replaces with those it has read past the last entry. It never waits for input past
-// the last entry's token.
-std::string count_stream(int fd, std::string& held, std::uint64_t lines_before, std::size_t size,
-                         Team& team, std::uint64_t& common);
+// from held_offset of the stream on, which it replaces with those it has read past the last
+// entry. It never waits for input past the last entry's token.
+std::string count_stream(int fd, std::string& held, std::uint64_t held_offset,
+                         std::uint64_t lines_before, std::size_t size, Team& team,
+                         std::uint64_t& common);
 
 }  // namespace matchcount

@@ -295,6 +295,26 @@ TEST(Reader, ReportsAFailedRead) {
   EXPECT_EQ(reader.error(), EIO);
 }
 
+TEST(Reader, FillsItsBufferWhereverItsSourceBegins) {
+  // Each read lands where its first byte would lie in a cache line, so that reads which fill the
+  // buffer end nearer its end.
+  std::string input;
+  std::vector<std::int32_t> values;
+  for (std::int32_t value = -70'000; input.size() < 3 * (std::size_t{128} << 10); value += 7) {
+    input += std::to_string(value) + (value % 5 == 0 ? "\n" : " ");
+    values.push_back(value);
+  }
+  for (const Scan scan : scans()) {
+    for (const std::uint64_t offset : {0ULL, 1ULL, 31ULL, 63ULL, 4'000'000'001ULL}) {
+      Reader reader(Chunks{{input.substr(0, 100'003), input.substr(100'003)}}, scan);
+      reader.restart(offset);
+      EXPECT_EQ(read_all(reader, true, 1000), (Outcome{values, Read::ended, "", 0}))
+          << "from offset " << offset;
+      EXPECT_EQ(reader.source_offset(), offset + input.size());
+    }
+  }
+}
+
 TEST(Reader, ShowsTheStartOfATokenLongerThanItsBuffer) {
   std::string digits(300'001, '1');
   digits[0] = '7';

@@ -97,7 +97,7 @@ TEST(StreamWindows, GiveEveryByteOnceInOrder) {
             done += static_cast<std::size_t>(got);
           }
           {
-            StreamWindows windows(pipe.ends[0], got, ahead);
+            StreamWindows windows(pipe.ends[0], got, 0, ahead);
             got = read_all(windows, bytes);
           }
           writer.join();
@@ -116,7 +116,7 @@ TEST(StreamWindows, ReadNoFurtherThanAllowedAndLeaveTheRestInThePipe) {
     ASSERT_EQ(write(pipe.ends[1], sent.data(), sent.size()), static_cast<long>(sent.size()));
     std::string after;
     {
-      StreamWindows windows(pipe.ends[0], "", ahead);
+      StreamWindows windows(pipe.ends[0], "", 0, ahead);
       // Two more entries of at least two bytes each, the last without its separator: 3 bytes.
       const std::span<const char> window = windows.next(64, 3);
       EXPECT_EQ(std::string(window.begin(), window.end()), "11 ");
