@@ -116,7 +116,7 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   shared.storage =
       std::make_unique_for_overwrite<char[]>(shared.capacity + 2 * kPadding + kCacheLine);
   shared.ring = placed_like(shared.storage.get() + kPadding, held_offset);
-  std::fill_n(shared.storage.get(), kPadding, '\0');
+  std::fill_n(shared.ring - kPadding, kPadding, '\0');
   std::fill_n(shared.ring + shared.capacity, kPadding, '\0');
   std::copy(held.begin(), held.end(), shared.ring);
   shared.read = shared.bound = held.size();
