@@ -151,7 +151,8 @@ bool Reader::refill() {
   const std::size_t kept = std::min(static_cast<std::size_t>(end_ - token_), kKept);
   char* const start = placed_like(data(), source_offset_ - kept);
   std::memmove(start, token_, kept);
-  // The scan loads bytes before the first number and ignores them, but they must be set.
+  // The scan finds a number's digits as the run that ends them, looking before its start: no
+  // digit of an earlier read may lie just before the first.
   std::memset(start - kPadding, 0, kPadding);
   token_ = start;
   char* end = start + kept;

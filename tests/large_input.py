@@ -14,20 +14,28 @@ import sys
 import tempfile
 
 
-def count_piped(build, generator_args):
-    """Pipes the generator's output into matchcount; returns matchcount's output, error output,
-    exit status and peak memory in bytes, and the count the generator worked out."""
-    generator = subprocess.Popen(generator_args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=generator.stdout,
+def run_counter(build, stdin):
+    """Runs matchcount on stdin; returns its output, error output, exit status and peak memory in
+    bytes."""
+    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=stdin,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    generator.stdout.close()
     out = counter.stdout.read()
     err = counter.stderr.read()
     _, status, usage = os.wait4(counter.pid, 0)
+    return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024
+
+
+def count_piped(build, generator_args):
+    """Pipes the generator's output into matchcount; returns what run_counter() does, and the
+    count the generator worked out."""
+    generator = subprocess.Popen(generator_args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    result = run_counter(build, generator.stdout)
+    # The generator's writes fail from here on if matchcount stopped reading early.
+    generator.stdout.close()
     expected = generator.stderr.read().decode().strip()
     if generator.wait() != 0:
         sys.exit(f"{generator_args[0]} failed")
-    return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024, expected
+    return (*result, expected)
 
 
 def count_from_file(build, generator_args):
@@ -36,13 +44,8 @@ def count_from_file(build, generator_args):
     with tempfile.TemporaryFile() as lists:
         done = subprocess.run(generator_args, stdout=lists, stderr=subprocess.PIPE, check=True)
         lists.seek(0)
-        counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=lists,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out = counter.stdout.read()
-        err = counter.stderr.read()
-        _, status, usage = os.wait4(counter.pid, 0)
-    return (out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024,
-            done.stderr.decode().strip())
+        result = run_counter(build, lists)
+    return (*result, done.stderr.decode().strip())
 
 
 def check(name, out, err, status, expected, peak, limit):
