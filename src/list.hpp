@@ -15,9 +15,11 @@ namespace matchcount {
 // length the input never backs costs little.
 class List {
  public:
-  // Reserving `first` entries when the first arrives, then a quarter more at a time.
-  explicit List(std::size_t length, std::size_t first = sizes::kFirstReserve)
-      : first_(first), length_(length) {}
+  // Reserving `first` entries when the first arrives, then at least `second` in all once those
+  // are full, then a quarter more at a time.
+  explicit List(std::size_t length, std::size_t first = sizes::kFirstReserve,
+                std::size_t second = 0)
+      : first_(first), second_(second), length_(length) {}
 
   [[nodiscard]] std::int32_t* data() const { return storage_.data(); }
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -47,7 +49,8 @@ class List {
   // By a quarter at a time, so that a long list reserves little address space it does not use:
   // the storage grows in place or moves its pages, never copying them.
   void grow() {
-    capacity_ = std::min(length_, capacity_ + std::max(first_, capacity_ / 4));
+    const std::size_t more = capacity_ + std::max(first_, capacity_ / 4);
+    capacity_ = std::min(length_, capacity_ == 0 ? first_ : std::max(more, second_));
     storage_.resize(capacity_);
   }
 
@@ -55,6 +58,7 @@ class List {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t first_;
+  std::size_t second_;
   std::size_t length_;
 };
 

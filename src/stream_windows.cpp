@@ -8,6 +8,7 @@
 #include "cache_lines.hpp"
 #include "digits.hpp"
 #include "platform/io.hpp"
+#include "platform/memory.hpp"
 #include "reader.hpp"
 #include "sizes.hpp"
 
@@ -19,7 +20,7 @@ struct StreamWindows::Ahead {
   int fd = -1;
   platform::Mutex mutex;
   platform::Condition changed;
-  std::unique_ptr<char[]> storage;  // the ring, with kPadding bytes before and after it
+  platform::Pages storage;  // the ring, with kPadding bytes before and after it
   char* ring = nullptr;
   std::uint64_t capacity = 0;
   std::uint64_t read = 0;     // read into the ring
@@ -107,15 +108,16 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   Ahead& shared = *ahead_;
   shared.fd = fd;
   // Whole cache lines, so that every byte of the stream lands at the same place in a cache line,
-  // each time round the ring, as it lay in the system's pages.
-  const std::uint64_t least =
-      std::max<std::uint64_t>(2 * sizes::kStreamWindow, held.size() + kPadding);
-  shared.capacity = (least + kCacheLine - 1) / kCacheLine * kCacheLine;
+  // each time round the ring, as it lay in the system's pages; and with its padding, no more
+  // than two windows, which fill whole huge pages.
+  const std::uint64_t whole = 2 * sizes::kStreamWindow - 2 * kPadding - kCacheLine;
+  const std::uint64_t least = std::max<std::uint64_t>(whole / kCacheLine * kCacheLine,
+                                                      held.size() + kPadding + kCacheLine - 1);
+  shared.capacity = least / kCacheLine * kCacheLine;
   // Left uninitialized: each byte is read into before it is used, but for the padding, which a
   // window's reader may look at.
-  shared.storage =
-      std::make_unique_for_overwrite<char[]>(shared.capacity + 2 * kPadding + kCacheLine);
-  shared.ring = placed_like(shared.storage.get() + kPadding, held_offset);
+  shared.storage = platform::Pages(shared.capacity + 2 * kPadding + kCacheLine);
+  shared.ring = placed_like(shared.storage.data() + kPadding, held_offset);
   std::fill_n(shared.ring - kPadding, kPadding, '\0');
   std::fill_n(shared.ring + shared.capacity, kPadding, '\0');
   std::copy(held.begin(), held.end(), shared.ring);
@@ -247,7 +249,7 @@ void StreamWindows::release() {
   }
   rest_ = rest();
   const std::lock_guard lock(ahead_->mutex);
-  ahead_->storage.reset();
+  ahead_->storage = platform::Pages();
   ahead_->ring = nullptr;
   ahead_->capacity = 0;
 }

@@ -39,8 +39,10 @@ struct Part {
   PartSource source;
   Reader reader{[this](char* into, std::size_t size) { return source.read(into, size); }};
   // The first list's numbers, then those that follow in its window. Both lists start below a
-  // huge page, which would each hold much more than a short list's share of a thread.
-  List held{kUnbounded, kFirstHeld};
+  // huge page, which would each hold much more than a short list's share of a thread. Once the
+  // first list fills that, it takes a whole huge page: grown a little at a time, its first one
+  // would stay in small pages, and cost a fault for each.
+  List held{kUnbounded, kFirstHeld, sizes::kFirstReserve};
   List scratch{kUnbounded, kFirstHeld};  // a window's numbers that may run past the lists
   std::size_t held_before = 0;
   // The first list's numbers while they span few keys, counted rather than held; then the

@@ -31,4 +31,23 @@ class Block {
   std::size_t bytes_ = 0;
 };
 
+// Bytes in pages of their own, in huge pages where the system offers them and the bytes fill
+// one; throws std::bad_alloc when the system refuses them. They start undefined.
+class Pages {
+ public:
+  Pages() = default;
+  explicit Pages(std::size_t bytes);
+  Pages(const Pages&) = delete;
+  Pages& operator=(const Pages&) = delete;
+  Pages(Pages&& other) noexcept;
+  Pages& operator=(Pages&& other) noexcept;
+  ~Pages();
+
+  [[nodiscard]] char* data() const { return static_cast<char*>(data_); }
+
+ private:
+  std::size_t bytes_ = 0;
+  void* data_ = nullptr;
+};
+
 }  // namespace matchcount::platform

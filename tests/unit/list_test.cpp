@@ -1,0 +1,42 @@
+// Lists that grow as entries arrive: every entry kept, in order, however the storage grows.
+#include "list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace matchcount {
+namespace {
+
+// A value for each index that no shift or repeat of another run of indices gives.
+std::int32_t value_at(std::size_t index) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(index * 2654435761U));
+}
+
+TEST(List, KeepsEveryEntryAsItGrowsFromSmallPagesToHuge) {
+  // 3 million entries take 12 MB, past the 2 MiB from which storage is in huge pages: reached
+  // a little at a time, in one step from a small reservation, or from the first.
+  struct Growth {
+    std::size_t first;
+    std::size_t second;
+  };
+  for (const Growth growth : {Growth{1000, 0}, Growth{1 << 16, 1 << 19}, Growth{1 << 19, 0}}) {
+    SCOPED_TRACE(growth.first);
+    List list(SIZE_MAX / 8, growth.first, growth.second);
+    constexpr std::size_t kEntries = 3'000'000;
+    while (list.size() < kEntries) {
+      // Entries one at a time and in runs written into the room, as the reader adds them.
+      list.push_back(value_at(list.size()));
+      const std::size_t run = std::min({list.room(), kEntries - list.size(), std::size_t{777}});
+      for (std::size_t i = 0; i < run; ++i) list.end()[i] = value_at(list.size() + i);
+      list.added(run);
+    }
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kEntries; ++i) wrong += list.data()[i] != value_at(i) ? 1 : 0;
+    EXPECT_EQ(wrong, 0U);
+  }
+}
+
+}  // namespace
+}  // namespace matchcount
