@@ -8,6 +8,7 @@ namespace {
 
 struct Avx2Classes {
   static constexpr bool kConvertsFour = true;
+  static constexpr bool kCountsBits = true;
 
   // The values of four runs of at most eight digits, one a word, each digit a byte that holds
   // its value, or its value negated for a negative number, the last digit in the lowest byte and

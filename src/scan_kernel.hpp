@@ -29,6 +29,19 @@ struct BlockScan {
     return at == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1;
   }
 
+  // The bits set: by the instruction where the instruction set has one, otherwise in registers,
+  // since a call to the library's count would cost as much as the rest of a block's work.
+  [[gnu::always_inline]] static int bit_count(std::uint64_t bits) {
+    if constexpr (Classes::kCountsBits) {
+      return __builtin_popcountll(bits);
+    } else {
+      bits -= (bits >> 1) & 0x5555555555555555ULL;
+      bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+      bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+      return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+    }
+  }
+
   [[gnu::always_inline]] static int highest(std::uint64_t bits) {
     return 63 - __builtin_clzll(bits);
   }
@@ -116,12 +129,12 @@ struct BlockScan {
       // The block is read up to `limit`: the start of a token that runs past it, or of the first
       // that holds a byte other than digits and a leading sign, or of the first past the room.
       int limit = kBlock;
-      if (__builtin_popcountll(starts) > __builtin_popcountll(stops)) limit = highest(starts);
+      if (bit_count(starts) > bit_count(stops)) limit = highest(starts);
       const std::uint64_t odd =
           tokens & ~masks.digits & ~(masks.signs & starts & (masks.digits >> 1));
       if ((odd & below(limit)) != 0) limit = highest(starts & below(__builtin_ctzll(odd) + 1));
       std::uint64_t taken = starts & below(limit);
-      if (static_cast<std::size_t>(__builtin_popcountll(taken)) > room - count) {
+      if (static_cast<std::size_t>(bit_count(taken)) > room - count) {
         for (std::size_t left = room - count; left != 0; --left) taken &= taken - 1;
         limit = __builtin_ctzll(taken);
         taken = starts & below(limit);
@@ -135,7 +148,7 @@ struct BlockScan {
         const std::uint64_t fours = twos & (twos >> 2);
         const std::uint64_t eights = fours & (fours >> 4);
         const std::uint64_t sixteens = eights & (eights >> 8);
-        const auto taken_count = static_cast<std::size_t>(__builtin_popcountll(taken));
+        const auto taken_count = static_cast<std::size_t>(bit_count(taken));
         const bool roomy = room - count >= ((taken_count + 3) & ~std::size_t{3});
         const std::uint64_t wider_than_word =
             (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
@@ -149,7 +162,7 @@ struct BlockScan {
         }
         if (converted) {
           count += taken_count;
-          lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
+          lines += static_cast<std::uint64_t>(bit_count(masks.line_ends & below(limit)));
           pos += limit;
           if (limit == 0) break;
           continue;
@@ -177,7 +190,7 @@ struct BlockScan {
         const std::uint64_t value = negative ? 0 - magnitude : magnitude;
         values[count++] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
       }
-      lines += static_cast<std::uint64_t>(__builtin_popcountll(masks.line_ends & below(limit)));
+      lines += static_cast<std::uint64_t>(bit_count(masks.line_ends & below(limit)));
       pos += limit;
       if (limit == 0 || taken != 0) break;
     }

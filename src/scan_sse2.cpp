@@ -7,8 +7,10 @@ namespace matchcount {
 namespace {
 
 struct Sse2Classes {
-  // Converting four numbers at once wants byte multiplies, which SSE2 lacks.
+  // Converting four numbers at once wants byte multiplies, which SSE2 lacks, and counting bits
+  // an instruction that came later.
   static constexpr bool kConvertsFour = false;
+  static constexpr bool kCountsBits = false;
   static void convert_four(const char* /*a*/, const char* /*b*/, const char* /*c*/,
                            const char* /*d*/, std::int32_t* /*values*/) {}
   static bool convert_four_long(const char* /*a*/, const char* /*b*/, const char* /*c*/,

@@ -8,7 +8,11 @@ VectorSet best_vector_set() {
   // The compiler's runtime reads CPUID once, and for AVX also asks whether the system saves the
   // wide registers.
   __builtin_cpu_init();
-  if (static_cast<bool>(__builtin_cpu_supports("avx2"))) return VectorSet::avx2;
+  // The AVX2 scan is compiled to count bits with POPCNT too, which the CPU is asked for apart.
+  if (static_cast<bool>(__builtin_cpu_supports("avx2")) &&
+      static_cast<bool>(__builtin_cpu_supports("popcnt"))) {
+    return VectorSet::avx2;
+  }
   if (static_cast<bool>(__builtin_cpu_supports("sse2"))) return VectorSet::sse2;
 #endif
   return VectorSet::portable;
