@@ -44,10 +44,9 @@ class Counting {
   // Groups the next part of the second list.
   void add_second(std::span<const std::int32_t> values, unsigned parts);
 
-  // Groups values as they come on `parts` threads, each thread into streams of its own: part
-  // `part` only ever on the same thread, at most one call at a time for each part, and none
-  // while finish() runs. Until start_second(), they are the first list's; after it, the
-  // second's.
+  // Groups values as they come on `parts` threads, each part into streams of its own: at most
+  // one call at a time for each part, mostly on the same thread, and none while finish() runs.
+  // Until start_second(), they are the first list's; after it, the second's.
   void add(unsigned part, std::span<const std::int32_t> values);
   // Part `part` of the list being added to takes about this many values, all told, where that
   // is known better than as an equal share of the list's.

@@ -18,6 +18,7 @@ inline constexpr std::size_t kLargestFilePart = 256;
 inline constexpr std::size_t kTimedPart = 16;
 inline constexpr std::size_t kReadAhead = 1024;
 inline constexpr std::size_t kStreamWindow = 512;
+inline constexpr std::size_t kSharedWindow = 64;
 inline constexpr std::size_t kSliceEntries = 64;
 inline constexpr std::size_t kSlicedInAll = 256;
 #else
@@ -43,6 +44,10 @@ inline constexpr std::size_t kReadAhead = std::size_t{4} << 20;
 // Bytes of a pipe read in one window on every thread, while as many more are read ahead: 4 MiB
 // windows were no faster.
 inline constexpr std::size_t kStreamWindow = std::size_t{2} << 20;
+// Pipe windows shorter than this are read on the caller alone: waking the team and waiting for
+// it would take longer than their reading. The last windows are all short, as they reach no
+// further than the entries still wanted could.
+inline constexpr std::size_t kSharedWindow = std::size_t{32} << 10;
 // Entries of both lists that a group grouped again in cache holds at most, unless its keys are
 // too few to split: 4 MiB of 16-bit copies on each thread.
 inline constexpr std::size_t kSliceEntries = std::size_t{1} << 21;

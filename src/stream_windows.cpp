@@ -71,7 +71,7 @@ struct StreamWindows::Ahead {
   void read_ahead() {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [this] { return stopping || room() != 0; });
+      changed.wait(lock, [this] { return stopping || (!reading && room() != 0); });
       if (stopping) return;
       read_once(lock);
       changed.notify_all();
@@ -158,9 +158,13 @@ bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
   Ahead& shared = *ahead_;
   if (shared.ended || shared.error != 0) return false;
   shared.token_wanted = true;
-  if (!thread_.joinable()) {
+  // What is waiting already is read here rather than handed to the thread, which would cost two
+  // wake-ups: the last windows, kept short so as not to read past the lists, wait on each read.
+  if (!thread_.joinable() ||
+      (!shared.reading && shared.room() != 0 && platform::bytes_waiting(shared.fd) != 0)) {
     if (shared.room() == 0) return false;
     shared.read_once(lock);
+    shared.changed.notify_all();
     return true;
   }
   const std::uint64_t seen = shared.read;

@@ -177,19 +177,25 @@ class WindowedLists {
     }
     if (stream_ != nullptr) {
       // Parts of the window in memory meet at whitespace, and the last reads on to the end of its
-      // last token.
+      // last token. A short window is all the first part's, and every part is read on the caller.
+      const bool shared = memory.size() >= sizes::kSharedWindow;
       std::vector<const char*> cuts(parts + 1, memory.data() + memory.size());
       cuts[0] = memory.data();
-      for (unsigned p = 1; p < parts; ++p) {
+      for (unsigned p = 1; p < parts && shared; ++p) {
         cuts[p] = std::find_if(std::max(cuts[p - 1], memory.data() + memory.size() * p / parts),
                                memory.data() + memory.size(), is_space);
       }
-      team_.run([&](unsigned p) {
+      const auto read_share = [&](unsigned p) {
         parts_[p]->source.aim(cuts[p], cuts[p + 1],
                               cuts[p + 1] == cuts[parts] ? &token_rest_ : nullptr);
         if (keep == Keep::grouped) expect_share(p, cuts[p + 1] - cuts[p], memory.size());
         read_part(*parts_[p], p, keep);
-      });
+      };
+      if (shared) {
+        team_.run(read_share);
+      } else {
+        for (unsigned p = 0; p < parts; ++p) read_share(p);
+      }
     } else {
       const std::vector<std::uint64_t> cuts = cuts_.cut(at_, length);
       std::vector<WindowCuts::Duration> done(parts);
