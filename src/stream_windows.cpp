@@ -110,10 +110,10 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   // Whole cache lines, so that every byte of the stream lands at the same place in a cache line,
   // each time round the ring, as it lay in the system's pages; and with its padding, no more
   // than two windows, which fill whole huge pages.
-  const std::uint64_t whole = 2 * sizes::kStreamWindow - 2 * kPadding - kCacheLine;
-  const std::uint64_t least = std::max<std::uint64_t>(whole / kCacheLine * kCacheLine,
-                                                      held.size() + kPadding + kCacheLine - 1);
-  shared.capacity = least / kCacheLine * kCacheLine;
+  const std::uint64_t fits =
+      (2 * sizes::kStreamWindow - 2 * kPadding - kCacheLine) / kCacheLine * kCacheLine;
+  const std::uint64_t holds = (held.size() + kPadding + kCacheLine - 1) / kCacheLine * kCacheLine;
+  shared.capacity = std::max(fits, holds);
   // Left uninitialized: each byte is read into before it is used, but for the padding, which a
   // window's reader may look at.
   shared.storage = platform::Pages(shared.capacity + 2 * kPadding + kCacheLine);

@@ -181,9 +181,11 @@ class WindowedLists {
       const bool shared = memory.size() >= sizes::kSharedWindow;
       std::vector<const char*> cuts(parts + 1, memory.data() + memory.size());
       cuts[0] = memory.data();
-      for (unsigned p = 1; p < parts && shared; ++p) {
-        cuts[p] = std::find_if(std::max(cuts[p - 1], memory.data() + memory.size() * p / parts),
-                               memory.data() + memory.size(), is_space);
+      if (shared) {
+        for (unsigned p = 1; p < parts; ++p) {
+          cuts[p] = std::find_if(std::max(cuts[p - 1], memory.data() + memory.size() * p / parts),
+                                 memory.data() + memory.size(), is_space);
+        }
       }
       const auto read_share = [&](unsigned p) {
         parts_[p]->source.aim(cuts[p], cuts[p + 1],
