@@ -9,6 +9,7 @@
 #include "digits.hpp"
 #include "platform/io.hpp"
 #include "platform/memory.hpp"
+#include "platform/stream_input.hpp"
 #include "reader.hpp"
 #include "sizes.hpp"
 
@@ -17,7 +18,9 @@ namespace matchcount {
 // What the windows and the thread that reads ahead share: the thread keeps it for as long as a
 // read of its own is under way. Positions count the bytes of the stream from the first held.
 struct StreamWindows::Ahead {
-  int fd = -1;
+  explicit Ahead(int fd) : input(fd) {}
+
+  platform::StreamInput input;
   platform::Mutex mutex;
   platform::Condition changed;
   platform::Pages storage;  // the ring, with kPadding bytes before and after it
@@ -55,7 +58,7 @@ struct StreamWindows::Ahead {
     token_wanted = false;
     reading = true;
     lock.unlock();
-    const long got = platform::read_some(fd, into, size);
+    const long got = input.read_some(into, size);
     lock.lock();
     reading = false;
     if (got > 0) {
@@ -103,10 +106,9 @@ std::size_t window_size(std::span<const char> unused, std::size_t bytes, std::si
 }  // namespace
 
 StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_offset, bool ahead)
-    : ahead_(std::make_shared<Ahead>()) {
+    : ahead_(std::make_shared<Ahead>(fd)) {
   platform::widen_pipe(fd);
   Ahead& shared = *ahead_;
-  shared.fd = fd;
   // Whole cache lines, so that every byte of the stream lands at the same place in a cache line,
   // each time round the ring, as it lay in the system's pages; and with its padding, no more
   // than two windows, which fill whole huge pages.
@@ -161,7 +163,7 @@ bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
   // What is waiting already is read here rather than handed to the thread, which would cost two
   // wake-ups: the last windows, kept short so as not to read past the lists, wait on each read.
   if (!thread_.joinable() ||
-      (!shared.reading && shared.room() != 0 && platform::bytes_waiting(shared.fd) != 0)) {
+      (!shared.reading && shared.room() != 0 && platform::bytes_waiting(shared.input.fd()) != 0)) {
     if (shared.room() == 0) return false;
     shared.read_once(lock);
     shared.changed.notify_all();
@@ -188,7 +190,7 @@ std::span<const char> StreamWindows::next(std::size_t bytes, std::uint64_t reach
   shared.changed.notify_all();
   // Without a thread of its own, it reads what is waiting, up to the window's size.
   while (!thread_.joinable() && shared.read - shared.used < bytes && shared.room() != 0 &&
-         platform::bytes_waiting(shared.fd) != 0) {
+         platform::bytes_waiting(shared.input.fd()) != 0) {
     shared.read_once(lock);
   }
   const auto most = static_cast<std::size_t>(shared.capacity / 2);
@@ -230,7 +232,7 @@ long StreamWindows::read_token_rest(char* into, std::size_t size) {
   // free half is read past it, a little at a time, and what follows that token is kept for the
   // next window. Nothing else reads meanwhile, as the ring stays full until that window.
   lock.unlock();
-  const long got = platform::read_some(ahead_->fd, into, std::min<std::size_t>(size, kShown + 1));
+  const long got = ahead_->input.read_some(into, std::min<std::size_t>(size, kShown + 1));
   if (got <= 0) {
     lock.lock();
     if (got == 0) shared.ended = true;

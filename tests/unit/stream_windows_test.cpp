@@ -12,33 +12,17 @@
 
 #include "digits.hpp"
 #include "sizes.hpp"
+#include "test_pipe.hpp"
 
 namespace matchcount {
 namespace {
-
-struct Pipe {
-  Pipe() { EXPECT_EQ(pipe(ends.data()), 0); }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  Pipe(Pipe&&) = delete;
-  Pipe& operator=(Pipe&&) = delete;
-  ~Pipe() {
-    close_writer();
-    close(ends[0]);
-  }
-  void close_writer() {
-    if (ends[1] >= 0) close(ends[1]);
-    ends[1] = -1;
-  }
-  std::array<int, 2> ends{-1, -1};
-};
 
 // Writes text into the pipe in pieces of `piece` bytes, then closes it.
 std::thread write_in_pieces(Pipe& pipe, const std::string& text, std::size_t piece) {
   return std::thread([&pipe, &text, piece] {
     for (std::size_t at = 0; at < text.size(); at += piece) {
       const std::size_t size = std::min(piece, text.size() - at);
-      EXPECT_EQ(write(pipe.ends[1], text.data() + at, size), static_cast<long>(size));
+      pipe.write_all(std::string_view(text).substr(at, size));
     }
     pipe.close_writer();
   });
