@@ -110,6 +110,50 @@ struct BlockScan {
     return true;
   }
 
+  // Reads blocks in which every token is a number of at most eight bytes, its sign included,
+  // without finding where each block's last token starts: the next block starts 64 bytes on,
+  // whatever it holds, so that reading it never waits on the block before, and a token that runs
+  // on into it is converted there, from the bytes before its end. Stops at a block that holds
+  // anything else, a token longer than that, or more numbers than the room left, and leaves pos
+  // at the start of a token that runs into that block.
+  [[gnu::always_inline]] static void read_short_numbers(const char*& pos, const char* end,
+                                                        std::uint64_t& lines, std::int32_t* values,
+                                                        std::size_t room, std::size_t& count) {
+    std::uint64_t carry = 0;    // 1 if the block before ends inside a token
+    int carried = 0;            // that token's bytes in the block before
+    bool sign_carried = false;  // whether that token is a sign alone, so far
+    // A block holds at most 32 numbers, and their conversion writes up to three past them.
+    while (end - pos >= kBlock && room - count >= kBlock / 2 + 4) {
+      const BlockMasks masks = Classes::classify(pos);
+      const std::uint64_t tokens = ~masks.spaces;
+      const std::uint64_t after_token = (tokens << 1) | carry;
+      const std::uint64_t starts = tokens & ~after_token;
+      // A sign must start its token and come before a digit, in the next block if need be.
+      const std::uint64_t leading_signs =
+          masks.signs & starts & ((masks.digits >> 1) | (std::uint64_t{1} << 63));
+      const std::uint64_t odd = tokens & ~masks.digits & ~leading_signs;
+      // Runs of nine token bytes within the block, and the token that runs on into it.
+      const std::uint64_t twos = tokens & (tokens >> 1);
+      const std::uint64_t fours = twos & (twos >> 2);
+      const std::uint64_t nines = fours & (fours >> 4) & (tokens >> 8);
+      if ((odd | nines) != 0 || carried + first(masks.spaces) > 8 ||
+          (sign_carried && (masks.digits & 1) == 0)) {
+        break;
+      }
+      const std::uint64_t stops = masks.spaces & after_token;
+      const auto numbers = static_cast<std::size_t>(bit_count(stops));
+      convert<false>(pos, stops, numbers, values + count);
+      count += numbers;
+      lines += static_cast<std::uint64_t>(bit_count(masks.line_ends));
+      carry = tokens >> 63;
+      sign_carried = (leading_signs >> 63) != 0;
+      // No run of nine, so the block holds whitespace, and its last token starts inside it.
+      carried = carry != 0 ? __builtin_clzll(masks.spaces) : 0;
+      pos += kBlock;
+    }
+    pos -= carried;
+  }
+
   // A block's tokens are found from its masks all at once, so that each is converted
   // independently of the one before; a loop that finds each number's start from the end of the
   // last waits on every load.
@@ -119,7 +163,15 @@ struct BlockScan {
     const char* pos = pos_ref;
     std::uint64_t lines = lines_ref;
     std::size_t count = 0;
+    // Whether the last block read held short numbers alone, so that the next may too.
+    bool short_numbers = true;
     while (end - pos >= kBlock && count < room) {
+      if constexpr (Classes::kConvertsFour) {
+        if (short_numbers) {
+          read_short_numbers(pos, end, lines, values, room, count);
+          if (end - pos < kBlock || count >= room) break;
+        }
+      }
       const BlockMasks masks = Classes::classify(pos);
       // pos never lies inside a token, so a token byte at the block's first byte starts one.
       const std::uint64_t tokens = ~masks.spaces;
@@ -155,7 +207,8 @@ struct BlockScan {
         const std::uint64_t wider_than_two =
             (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
         bool converted = false;
-        if (roomy && (wider_than_word & below(limit)) == 0) {
+        short_numbers = roomy && (wider_than_word & below(limit)) == 0;
+        if (short_numbers) {
           converted = convert<false>(pos, stops, taken_count, values + count);
         } else if (roomy && (wider_than_two & below(limit)) == 0) {
           converted = convert<true>(pos, stops, taken_count, values + count);

@@ -160,7 +160,9 @@ TEST(Reader, ReadsEachCaseWhole) {
 
 // Random streams of numbers of every length, signs, leading zeros and runs of whitespace of
 // every kind, ending at a bad token or not, delivered in random pieces: each scan, reading many
-// at a time, reads what next() alone does on the portable loop.
+// at a time, reads what next() alone does on the portable loop. Then streams of mostly short
+// numbers, whose long runs of blocks the scans read without stopping at their last tokens, now
+// and then broken by a long or a bad one.
 TEST(Reader, ScansReadWhatThePortableLoopReads) {
   std::mt19937_64 random(20261222);
   const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "  ", "\v\f", "\n\n   "};
@@ -176,11 +178,12 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
                                          "7a",
                                          "\x01",
                                          std::string(70, '3')};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    const bool short_numbers = round >= 300;
     std::string input;
-    const auto tokens = static_cast<int>(random() % 400);
+    const auto tokens = static_cast<int>(random() % (short_numbers ? 2000 : 400));
     for (int token = 0; token < tokens; ++token) {
-      const auto kind = random() % 16;
+      const auto kind = random() % (short_numbers ? 256 : 16);
       if (kind == 0) input += "-";
       if (kind == 1) input += "+";
       // Leading zeros, after a sign too, so that numbers with and without signs reach every
@@ -194,7 +197,7 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
         input += (sign == "-" ? "2147483648" : "2147483647") + spaces[random() % spaces.size()];
         continue;
       }
-      const int digits = static_cast<int>(random() % 10) + 1;
+      const int digits = static_cast<int>(random() % (short_numbers ? 7 : 10)) + 1;
       std::string number = std::to_string(random() % 10);
       while (static_cast<int>(number.size()) < digits) number += std::to_string(random() % 10);
       if (digits == 10 && number > "2147483647") number[0] = '1';
