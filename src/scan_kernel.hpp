@@ -163,8 +163,9 @@ struct BlockScan {
     const char* pos = pos_ref;
     std::uint64_t lines = lines_ref;
     std::size_t count = 0;
-    // Whether the last block read held short numbers alone, so that the next may too.
-    bool short_numbers = true;
+    // Whether the last block read held short numbers alone, so that the next may too; a block
+    // of other tokens would be read twice.
+    bool short_numbers = false;
     while (end - pos >= kBlock && count < room) {
       if constexpr (Classes::kConvertsFour) {
         if (short_numbers) {

@@ -226,6 +226,37 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
   }
 }
 
+// A token that a scan cannot read as a short number, at every place in a block, after and
+// before blocks of short numbers that the scans read without stopping at their last tokens: each
+// scan reads what the portable loop does.
+TEST(Reader, ScansStopAtEachTokenTheyCannotReadWhereverItLies) {
+  const std::vector<std::string> tokens{"-",
+                                        "+",
+                                        "-x",
+                                        "+-1",
+                                        "1-2",
+                                        "123456789",
+                                        "-12345678",
+                                        "-00000001",
+                                        "x",
+                                        "2147483647",
+                                        std::string(20, '7')};
+  std::string numbers;
+  for (int i = 0; i < 64; ++i)
+    numbers += std::to_string(i * 37 % 1000 - 500) + (i % 5 ? " " : "\n");
+  for (const std::string& token : tokens) {
+    for (std::size_t shift = 0; shift < 72; ++shift) {
+      const std::string input = numbers + std::string(shift, ' ') + token + " 5 " + numbers;
+      Reader oracle(Chunks{{input}}, nullptr);
+      const Outcome expected = read_all(oracle, false);
+      for (const Scan scan : scans()) {
+        Reader reader(Chunks{{input}}, scan);
+        EXPECT_EQ(read_all(reader, true, 4096), expected) << '"' << input << '"';
+      }
+    }
+  }
+}
+
 TEST(Reader, ReadsEachCaseSplitAcrossRefillsAtEveryOffset) {
   for (const Case& c : cases()) {
     for (std::size_t at = 0; at <= c.input.size(); ++at) {
