@@ -135,7 +135,14 @@ Read Reader::next(std::int32_t& value) {
 }
 
 std::string Reader::token(bool number) {
-  if (number) return {token_, std::min(pos_, token_ + kKept)};
+  if (number) {
+    // A scan may have read on past the number's end, over the whitespace after it.
+    const char* const end = std::min(pos_, token_ + kKept);
+    const char* digits =
+        token_ + static_cast<int>(token_ != end && (*token_ == '-' || *token_ == '+'));
+    while (digits != end && is_digit(*digits)) ++digits;
+    return {token_, digits};
+  }
   std::string text;
   pos_ = token_;
   while (text.size() <= kShown && !(pos_ == end_ && !refill()) && !is_space(*pos_)) {

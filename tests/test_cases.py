@@ -8,6 +8,9 @@ import harness
 
 E = harness.E
 
+# Thirty entries one or two digits long, after a line end, and a line end: 90 bytes.
+LONG = b"\n" + b" ".join(str(i % 97).encode() for i in range(30)).ljust(88) + b"\n"
+
 # (input, stdout, stderr, status)
 CASES = [
     # The count, with nothing around it.
@@ -73,6 +76,18 @@ CASES = [
     (b"1 " + b"y" * 100, b"", E + b'line 1: entry 1 of the first list: "' + b"y" * 40 + b'..." is not an integer\n', 1),
     (b"1 " + b"9" * 100, b"", E + b'line 1: entry 1 of the first list: "' + b"9" * 40 + b'..." is out of range\n', 1),
     (b"1 " + b"y" * 40 + b" 1", b"", E + b'line 1: entry 1 of the first list: "' + b"y" * 40 + b'" is not an integer\n', 1),
+    # The token alone, however long the input: the vector scans read 64 bytes at a time, and may
+    # read a number and the whitespace after it at once.
+    (b"-641747       \n\n\n " + LONG, b"", E + b'line 1: the length: "-641747" is negative\n', 1),
+    (b"-3\r\n" + LONG, b"", E + b'line 1: the length: "-3" is negative\n', 1),
+    (b"-" + b"0" * 50 + b"3 " + LONG, b"", E + b'line 1: the length: "-' + b"0" * 39 + b'..." is negative\n', 1),
+    (b"-03 \t" + LONG, b"", E + b'line 1: the length: "-03" is negative\n', 1),
+    (b"-3x" + LONG, b"", E + b'line 1: the length: "-3" is negative\n', 1),
+    (b"99999999999\r\n" + LONG, b"", E + b'line 1: the length: "99999999999" is out of range\n', 1),
+    (b"30 " + LONG + b"-99999999999\r\n" + LONG, b"",
+     E + b'line 3: entry 1 of the second list: "-99999999999" is out of range\n', 1),
+    (b"31 " + LONG[:-3] + b"x7\t\n" + LONG, b"",
+     E + b'line 2: entry 31 of the first list: "x7" is not an integer\n', 1),
 ]
 
 
