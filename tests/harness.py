@@ -5,12 +5,18 @@ import subprocess
 import sys
 import tempfile
 
+import oracle
+
 # Everything after the script name: the binary, or an emulator followed by the binary.
 COMMAND = sys.argv[1:]
 sys.argv[1:] = []
 TIMEOUT = 120
 # How every message begins.
 E = b"matchcount: "
+# Whether the binary runs natively, rather than as a Windows program under Wine, where standard
+# input is read in text mode.
+NATIVE = len(COMMAND) == 1
+TEXT_MODE = not NATIVE
 
 
 class Result:
@@ -24,12 +30,13 @@ class Result:
         return f"Result(stdout={self.stdout!r}, stderr={self.stderr!r}, status={self.status})"
 
 
-def run(data, *, args=(), via_file=False, stdout=subprocess.PIPE):
-    """Runs matchcount on data, through a pipe or from a file, and returns what it did."""
+def run(data, *, args=(), via_file=False, stdout=subprocess.PIPE, header=b""):
+    """Runs matchcount on data, through a pipe or from a file, and returns what it did. From a
+    file, the file may start with a header that standard input is positioned past."""
     if via_file:
         with tempfile.TemporaryFile() as source:
-            source.write(data)
-            source.seek(0)
+            source.write(header + data)
+            source.seek(len(header))
             return _run(source, None, args, stdout)
     return _run(subprocess.PIPE, data, args, stdout)
 
@@ -52,6 +59,11 @@ def run_measured(data):
         out.seek(0)
         err.seek(0)
         return Result(out.read(), err.read(), child.returncode), usage.ru_maxrss
+
+
+def expected(data):
+    """(stdout, stderr, status) of a run on data, worked out independently of the program."""
+    return oracle.outcome(data, text_mode=TEXT_MODE)
 
 
 def encode(*tokens, sep=" "):

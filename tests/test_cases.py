@@ -1,12 +1,31 @@
 """End-to-end cases: exact stdout bytes, stderr and exit status of the built binary."""
 
 import os
+import socket
+import struct
 import subprocess
+import threading
 import unittest
 
 import harness
 
 E = harness.E
+
+
+def reset_connection(data):
+    """The near end of a loopback connection whose far end sends data and then resets it."""
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        near = socket.create_connection(server.getsockname())
+        far, _ = server.accept()
+
+    def send_and_reset():
+        with far:
+            far.sendall(data)
+            far.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+    threading.Thread(target=send_and_reset, daemon=True).start()
+    return near
+
 
 # Thirty entries one or two digits long, after a line end, and a line end: 90 bytes.
 LONG = b"\n" + b" ".join(str(i % 97).encode() for i in range(30)).ljust(88) + b"\n"
@@ -174,28 +193,114 @@ class Cases(unittest.TestCase):
                     self.assertEqual((result.stdout, result.stderr, result.status),
                                      (str(n).encode(), b"", 0))
 
-    def test_failed_write_is_an_error(self):
-        with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
-            result = harness.run(b"1 5 5 0", stdout=full)
-        self.assertEqual(result.status, 1)
-        self.assertTrue(result.stderr.startswith(E + b"write error: "), result)
-        self.assertEqual(result.stderr.count(b"\n"), 1)
+    def assert_system_error(self, result, what, text):
+        """The run failed with the system's text for the error: on Linux, its strerror; under
+        an emulator, whatever text its C runtime has for it."""
+        self.assertEqual((result.stdout or b"", result.status), (b"", 1))
+        if harness.NATIVE:
+            self.assertEqual(result.stderr, E + what + b": " + text + b"\n")
+        else:
+            self.assertRegex(result.stderr, rb"\A" + E + what + rb": [^\n]+\n\Z")
 
-    def test_closed_stdout_is_an_error(self):
+    def test_failed_writes_name_the_system_error(self):
+        # A reader that has gone away makes the write fail, and does not end the run by a signal.
+        reader, writer = os.pipe()
+        os.close(reader)
+        with open(writer, "wb") as broken, open("/dev/full", "wb") as full:
+            for stdout, error in ((full, b"No space left on device"), (broken, b"Broken pipe")):
+                with self.subTest(error=error):
+                    result = harness.run(b"1 5 5 0", stdout=stdout)
+                    self.assert_system_error(result, b"write error", error)
         done = subprocess.run(harness.COMMAND, input=b"1 5 5 0", stdout=None,
                               stderr=subprocess.PIPE, timeout=harness.TIMEOUT,
                               preexec_fn=lambda: os.close(1))
-        self.assertEqual(done.returncode, 1)
-        self.assertTrue(done.stderr.startswith(E + b"write error: "), done.stderr)
+        self.assert_system_error(harness.Result(b"", done.stderr, done.returncode),
+                                 b"write error", b"Bad file descriptor")
 
-    def test_unreadable_input_is_an_error(self):
+    def test_unreadable_input_names_the_system_error(self):
         folder = os.open(".", os.O_RDONLY)
         try:
             result = harness._run(folder, None, (), subprocess.PIPE)
         finally:
             os.close(folder)
-        self.assertEqual((result.stdout, result.status), (b"", 1))
-        self.assertTrue(result.stderr.startswith(E + b"read error: "), result)
+        self.assert_system_error(result, b"read error", b"Is a directory")
+
+    @unittest.skipUnless(harness.NATIVE, "a socket as standard input is a native program's")
+    def test_a_connection_reset_mid_list_is_a_read_error(self):
+        # Short lists are read on one thread, long ones in windows on every thread; either way
+        # the reset is what is reported, never input that ended.
+        for n in (1000, 100_000):
+            data = harness.encode(n, *range(n), *range(n))
+            with self.subTest(n=n):
+                near = reset_connection(data[:len(data) // 3])
+                with near:
+                    result = harness._run(near, None, (), subprocess.PIPE)
+                self.assert_system_error(result, b"read error", b"Connection reset by peer")
+
+    def test_long_lists_from_a_file_read_from_where_its_reading_stands(self):
+        # Standard input positioned past a header, as a shell leaves it after reading a line:
+        # the lists are read from there on, and lines are counted from there.
+        n = 100_000
+        header = b"x y z\n-1 " + b"9" * 50 + b"\n"
+        first = [str(i % 5000).encode() for i in range(n)]
+        data = b"\n".join([str(n).encode(), *first, *first[::-1], b"0"])
+        result = harness.run(data, via_file=True, header=header)
+        self.assertEqual((result.stdout, result.stderr, result.status), (str(n).encode(), b"", 0))
+        bad = data.replace(b"\n4321\n", b"\n43x21\n", 1)
+        result = harness.run(bad, via_file=True, header=header)
+        self.assertEqual((result.stdout, result.stderr, result.status), harness.expected(bad))
+
+    def test_tokens_of_thousands_of_bytes_across_parts_and_windows(self):
+        # Long enough to be read in parts on every thread, with tokens long enough to run across
+        # the cuts between parts and windows: the same counts and messages as on one thread.
+        n = 70_000
+        values = [(i * 7919) % 10007 - 5000 for i in range(n)]
+
+        def padded(value, i):
+            if i % 13:
+                return str(value).encode()
+            sign = b"-" if value < 0 else b"+"
+            return sign + b"0" * (1000 + i % 3000) + str(abs(value)).encode()
+
+        first = [padded(v, i) for i, v in enumerate(values)]
+        second = [padded(v, i + 5) for i, v in enumerate(reversed(values))]
+        good = b" ".join([str(n).encode(), *first, *second, b"1"])
+        inputs = [good]
+        for at, token in ((n + n // 2, b"y" * 5000), (n // 3, b"7" * 6000),
+                          (n - 1, b"-" + b"0" * 4000 + b"2147483649")):
+            tokens = [str(n).encode(), *first, *second]
+            tokens[1 + at] = token
+            inputs.append(b"\n".join(tokens))
+        for data in inputs:
+            for via_file in (False, True):
+                with self.subTest(input=inputs.index(data), via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     harness.expected(data))
+
+    def test_long_lists_after_a_token_glued_to_the_length(self):
+        n = 70_000
+        entries = b" ".join(str(i % 977).encode() for i in range(2 * n - 1))
+        for data in (b"%d-5 " % n + entries, b"%dx " % n + entries, b"%d+0" % n + entries):
+            for via_file in (False, True):
+                with self.subTest(data=data[:12], via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     harness.expected(data))
+
+    def test_the_first_of_two_bad_tokens_far_apart_is_reported(self):
+        n = 100_000
+        for first_at, second_at in ((99_000, 1_000), (3, 99_999), (50_000, 50_000)):
+            tokens = [str(i % 3000).encode() for i in range(2 * n)]
+            tokens[first_at] = b"a%d" % first_at
+            tokens[n + second_at] = b"9" * 20
+            data = b"%d\n" % n + b" ".join(tokens)
+            for via_file in (False, True):
+                with self.subTest(first_at=first_at, second_at=second_at, via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     (b"", E + b'line 2: entry %d of the first list: "a%d" is not '
+                                      b"an integer\n" % (first_at + 1, first_at), 1))
 
     def test_length_the_input_does_not_back_costs_little(self):
         baseline = harness.run_measured(b"0 0")[1]

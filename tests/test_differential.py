@@ -63,7 +63,8 @@ class Differential(unittest.TestCase):
         n = 200_000
         # (range of the first list, range of the second, whether the first is sorted): few keys
         # are counted in tables, and a first list that widens past them, slowly when sorted, goes
-        # back to a list part of the way through.
+        # back to a list part of the way through. The last holds the smallest value and many in
+        # the top group, which builds with small sizes tally in slices up to the largest value.
         for first_range, second_range, ordered in [
                 ((-50_000, 50_000), (-50_000, 50_000), False),
                 ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1), False),
@@ -71,8 +72,12 @@ class Differential(unittest.TestCase):
                 ((0, 2**20), (-2**20, 0), False),
                 ((0, 9), (0, 9), False),
                 ((5, 5), (0, 10), False),
-                ((-10**6, 10**6), (-10**6, 10**6), True)]:
+                ((-10**6, 10**6), (-10**6, 10**6), True),
+                ((2**31 - 2**22, 2**31 - 1), (2**31 - 2**22, 2**31 - 1), False)]:
             first = [rng.randint(*first_range) for _ in range(n)]
+            if first_range[0] == 2**31 - 2**22:
+                first[n // 2] = -2**31
+                first[:1000] = [2**31 - 1] * 1000
             if ordered:
                 first.sort()
             second = [rng.randint(*second_range) for _ in range(n)]

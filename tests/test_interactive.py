@@ -63,17 +63,19 @@ class Interactive(unittest.TestCase):
                 self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
 
     def test_count_of_long_lists_arrives_before_the_closing_value(self):
-        # Long enough for the lists to be read in bulk and grouped on the worker thread.
+        # Long enough for the lists to be read in windows on every thread. Where the last entries
+        # are one digit long, the last windows hold a byte or two each.
         n = 100_000
         first = [i % 1000 for i in range(n)]
-        second = [i % 1500 for i in range(n)]
-        common = str(sum((collections.Counter(first) & collections.Counter(second)).values()))
-        common = common.encode()
-        session = Session()
-        session.send(harness.encode(n, *first, *second) + b"\n")
-        self.assertEqual(session.read(session.child.stdout, len(common)), common)
-        self.assertTrue(session.running_after(0.3), "ended without its closing value")
-        self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
+        for second in ([i % 1500 for i in range(n)], [i % 10 for i in range(n)]):
+            common = str(sum((collections.Counter(first) & collections.Counter(second)).values()))
+            common = common.encode()
+            with self.subTest(last=second[-1]):
+                session = Session()
+                session.send(harness.encode(n, *first, *second) + b"\n")
+                self.assertEqual(session.read(session.child.stdout, len(common)), common)
+                self.assertTrue(session.running_after(0.3), "ended without its closing value")
+                self.assertEqual(session.finish(b"9\n"), (b"", b"", 0))
 
     def test_bad_input_is_reported_without_waiting_for_more(self):
         # Long lists are read on every thread, with the pipe read ahead, and the rest of them

@@ -4,53 +4,12 @@ import collections
 import concurrent.futures
 import os
 import random
-import re
 import resource
 import subprocess
 import sys
 import unittest
 
 import harness
-
-SPACE = b" \t\n\v\f\r"
-ERROR_LINE = re.compile(rb"matchcount: [^\n]*\n")
-
-
-def expected(data):
-    """The count for well-formed input, or None where matchcount must report an error."""
-    at = 0
-
-    def integer():
-        nonlocal at
-        while at < len(data) and data[at] in SPACE:
-            at += 1
-        start = at
-        if at < len(data) and data[at] in b"+-":
-            at += 1
-        digits = at
-        while at < len(data) and 48 <= data[at] <= 57:
-            at += 1
-        if at == digits:
-            return None
-        magnitude = data[digits:at].lstrip(b"0")
-        if len(magnitude) > 10:
-            return None
-        value = int(data[start:digits] + (magnitude or b"0"))
-        return value if -2**31 <= value < 2**31 else None
-
-    n = integer()
-    if n is None or n < 0:
-        return None
-    lists = []
-    for _ in range(2):
-        values = []
-        for _ in range(n):
-            value = integer()
-            if value is None:
-                return None
-            values.append(value)
-        lists.append(values)
-    return sum((collections.Counter(lists[0]) & collections.Counter(lists[1])).values())
 
 
 def random_input(rng):
@@ -80,14 +39,11 @@ def random_input(rng):
 
 class Robustness(unittest.TestCase):
     def check(self, data, result=None):
+        """The run ends as an independent reading of the input says: the count, or the one
+        error line, naming the line, the item and the token."""
         result = result or harness.run(data)
-        want = expected(data)
-        if want is not None:
-            self.assertEqual((result.stdout, result.stderr, result.status),
-                             (str(want).encode(), b"", 0), data)
-        else:
-            self.assertEqual((result.stdout, result.status), (b"", 1), data)
-            self.assertRegex(result.stderr, ERROR_LINE.pattern + rb"\Z", data)
+        self.assertEqual((result.stdout, result.stderr, result.status), harness.expected(data),
+                         data[:200])
 
     def test_random_and_mutated_inputs(self):
         rng = random.Random(4)

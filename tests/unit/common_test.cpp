@@ -1,10 +1,10 @@
-// common() against a std::map oracle, on fixed and on thousands of random arrays.
+// common() against a sorting oracle, on fixed and on thousands of random arrays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <matchcount/matchcount.hpp>
 #include <random>
 #include <thread>
@@ -14,18 +14,13 @@ namespace {
 
 using Values = std::vector<std::int32_t>;
 
-std::uint64_t oracle(const Values& first, const Values& second) {
-  std::map<std::int32_t, std::int64_t> unpaired;
-  for (const std::int32_t value : first) ++unpaired[value];
-  std::uint64_t common = 0;
-  for (const std::int32_t value : second) {
-    const auto found = unpaired.find(value);
-    if (found != unpaired.end() && found->second > 0) {
-      --found->second;
-      ++common;
-    }
-  }
-  return common;
+std::uint64_t oracle(Values first, Values second) {
+  std::sort(first.begin(), first.end());
+  std::sort(second.begin(), second.end());
+  Values both;
+  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                        std::back_inserter(both));
+  return both.size();
 }
 
 // Checks common() on every thread count that takes a different path, and that the arrays are
@@ -162,6 +157,35 @@ TEST(Common, OneValueMoreOftenThanANarrowCounterHolds) {
   Values many(70'000, 0);
   many.push_back(1 << 20);
   check(many, many);
+}
+
+TEST(Common, OneValueInTheSecondMoreOftenThanANarrowCounterHolds) {
+  // A group that fills much of its table in the first list, whose value the second holds more
+  // often than 16 bits count, beside values that spread the first list's groups narrow or wide.
+  for (const std::int64_t width : {20'000'001LL, 1LL << 32}) {
+    Values first(5'000, 777);
+    for (std::int64_t i = 0; i < 50'000; ++i) {
+      first.push_back(static_cast<std::int32_t>(-width / 2 + i * (width / 50'000)));
+    }
+    Values second(70'000, 777);
+    second.insert(second.end(), first.begin() + 5'000, first.begin() + 6'000);
+    SCOPED_TRACE(width);
+    check(first, second);
+  }
+}
+
+TEST(Common, AGroupWhoseLastSliceEndsAtTheTopOfTheRange) {
+  // Over the whole range, with so many values in the top group that it is tallied in slices:
+  // the last slice ends at the largest value.
+  std::mt19937_64 random(11);
+  Values first{kMin};
+  Values second;
+  for (int i = 0; i < 1'100'000; ++i) {
+    first.push_back(kMax - static_cast<std::int32_t>(random() % (1U << 22)));
+    second.push_back(i % 5 == 0 ? kMax : kMax - static_cast<std::int32_t>(random() % (1U << 22)));
+  }
+  first.insert(first.end(), 1'000, kMax);
+  check(first, second);
 }
 
 TEST(Common, IsSafeToCallFromSeveralThreadsAtOnce) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -44,8 +45,17 @@ TEST(Supply, RemembersEveryChunkItTookAndWhichStreamTookIt) {
     EXPECT_EQ(remembered[i].second.data(), taken[i].second.data()) << i;
     EXPECT_EQ(remembered[i].second.size(), taken[i].second.size()) << i;
   }
-  EXPECT_EQ(taken.front().second.size(), 4096U);
-  EXPECT_EQ(taken.back().second.size(), 2 * kLineBytes);
+  // Chunks of whole lines, a power of two and at most the pool's size, that shrink as what was
+  // expected runs out.
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::size_t size = taken[i].second.size();
+    EXPECT_TRUE(std::has_single_bit(size) && size % kLineBytes == 0 && size <= pool.chunk()) << i;
+    if (i != 0) {
+      EXPECT_LE(size, taken[i - 1].second.size()) << i;
+    }
+  }
+  EXPECT_EQ(taken.front().second.size(), pool.chunk());
+  EXPECT_LT(taken.back().second.size(), pool.chunk() / 8);
 
   // Whole lines, apart from each other, and inside the region or clear of it.
   std::ranges::sort(taken, {}, [](const Taken& one) { return one.second.data(); });

@@ -65,7 +65,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 // Reads with next_many where it can, room numbers at a time, as the program does, or with next()
 // alone.
-Outcome read_all(Reader& reader, bool many, std::size_t room = 3) {
+Outcome read_all(Reader& reader, bool many, std::size_t room) {
   Outcome outcome;
   std::vector<std::int32_t> some(room);
   for (;;) {
@@ -144,14 +144,34 @@ std::vector<Scan> scans() {
   return all;
 }
 
-TEST(Reader, ReadsEachCaseWhole) {
-  for (const Scan scan : scans()) {
-    for (const Case& c : cases()) {
-      for (const bool many : {false, true}) {
-        // Past 64 bytes of whitespace the scan reads the numbers, which it does not before.
-        for (const std::string& padding : {std::string(), std::string(70, ' ')}) {
-          Reader reader(Chunks{{c.input + padding}}, scan);
-          EXPECT_EQ(read_all(reader, many), c.expected) << '"' << c.input << "\" many=" << many;
+// The ways a source may deliver its bytes: all in one read, in two reads split at each offset,
+// or a byte a read.
+std::vector<Chunks> deliveries(const std::string& input) {
+  std::vector<Chunks> all{Chunks{{input}}};
+  for (std::size_t at = 1; at < input.size(); ++at) {
+    all.push_back(Chunks{{input.substr(0, at), input.substr(at)}});
+  }
+  Chunks bytes;
+  for (const char byte : input) bytes.chunks.emplace_back(1, byte);
+  all.push_back(bytes);
+  return all;
+}
+
+// Every case through every scan, on every delivery, read one number at a time or many with room
+// for one, for four (which the four-at-a-time conversion needs) or for many. The cases lie at the
+// start of a block and at its end, past 64 bytes of whitespace, where the scans read them.
+TEST(Reader, ReadsEachCaseWithEveryScanAndDelivery) {
+  const std::string padding(70, ' ');
+  for (const Case& c : cases()) {
+    for (const std::string& input : {c.input + padding, padding + c.input}) {
+      for (const Scan scan : scans()) {
+        for (const Chunks& delivery : deliveries(input)) {
+          for (const std::size_t room :
+               {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{100}}) {
+            Reader reader(delivery, scan);
+            EXPECT_EQ(read_all(reader, room != 0, std::max<std::size_t>(room, 1)), c.expected)
+                << '"' << input << "\" in " << delivery.chunks.size() << " reads, room " << room;
+          }
         }
       }
     }
@@ -212,7 +232,7 @@ TEST(Reader, ScansReadWhatThePortableLoopReads) {
     // More numbers after the end, so that it may lie inside a block the scan reads.
     if (random() % 2 == 0) input += " 5 6" + std::string(random() % 100, ' ');
     Reader oracle(Chunks{{input}}, nullptr);
-    const Outcome expected = read_all(oracle, false);
+    const Outcome expected = read_all(oracle, false, 1);
     for (const Scan scan : scans()) {
       Chunks pieces;
       for (std::size_t at = 0; at < input.size();) {
@@ -248,22 +268,10 @@ TEST(Reader, ScansStopAtEachTokenTheyCannotReadWhereverItLies) {
     for (std::size_t shift = 0; shift < 72; ++shift) {
       const std::string input = numbers + std::string(shift, ' ') + token + " 5 " + numbers;
       Reader oracle(Chunks{{input}}, nullptr);
-      const Outcome expected = read_all(oracle, false);
+      const Outcome expected = read_all(oracle, false, 1);
       for (const Scan scan : scans()) {
         Reader reader(Chunks{{input}}, scan);
         EXPECT_EQ(read_all(reader, true, 4096), expected) << '"' << input << '"';
-      }
-    }
-  }
-}
-
-TEST(Reader, ReadsEachCaseSplitAcrossRefillsAtEveryOffset) {
-  for (const Case& c : cases()) {
-    for (std::size_t at = 0; at <= c.input.size(); ++at) {
-      for (const bool many : {false, true}) {
-        Reader reader(Chunks{{c.input.substr(0, at), c.input.substr(at)}});
-        EXPECT_EQ(read_all(reader, many), c.expected)
-            << '"' << c.input << "\" split at " << at << " many=" << many;
       }
     }
   }
@@ -279,26 +287,17 @@ TEST(Reader, ReadsEachCaseFromBytesLentUpToATokenAndItsSourceAfter) {
             std::isspace(static_cast<unsigned char>(input[cut]))) {
           continue;
         }
-        for (const bool many : {false, true}) {
+        for (const std::size_t room : {std::size_t{0}, std::size_t{4}, std::size_t{100}}) {
           // Before and after the bytes lent, what a window's neighbours may hold there.
           const std::string memory =
               std::string(kPadding, '\0') + input + std::string(kPadding, '\0');
           Reader reader(Chunks{{input.substr(cut)}}, scan);
           reader.lend({memory.data() + kPadding, cut});
-          EXPECT_EQ(read_all(reader, many), c.expected)
-              << '"' << c.input << "\" lent up to " << cut << " many=" << many;
+          EXPECT_EQ(read_all(reader, room != 0, std::max<std::size_t>(room, 1)), c.expected)
+              << '"' << c.input << "\" lent up to " << cut << ", room " << room;
         }
       }
     }
-  }
-}
-
-TEST(Reader, ReadsEachCaseAByteAtATime) {
-  for (const Case& c : cases()) {
-    Chunks bytes;
-    for (const char byte : c.input) bytes.chunks.emplace_back(1, byte);
-    Reader reader(bytes);
-    EXPECT_EQ(read_all(reader, true), c.expected) << '"' << c.input << '"';
   }
 }
 

@@ -36,13 +36,14 @@ TEST(Team, ThrowsWhatAPartThrewAndRunsOn) {
   EXPECT_EQ(done, 7);
 }
 
-TEST(Team, GivesTheCallerBackEveryCpuItHad) {
+TEST(Team, KeepsEachPartOnACpuOfItsOwnAndGivesTheCallerBackEveryCpu) {
   const unsigned before = platform::available_cpus();
+  if (before < 2) GTEST_SKIP() << "one CPU: nothing is pinned";
   {
     Team team(2);
     std::vector<unsigned> seen(2, 0);
     team.run([&](unsigned part) { seen[part] = platform::available_cpus(); });
-    for (const unsigned cpus : seen) EXPECT_LE(cpus, before);
+    EXPECT_EQ(seen, std::vector<unsigned>(2, 1));
   }
   EXPECT_EQ(platform::available_cpus(), before);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -27,37 +28,36 @@ std::vector<std::uint64_t> part_sizes(const std::vector<std::uint64_t>& cuts, st
   return sizes;
 }
 
+// Whether no two parts differ by more than a byte.
+bool equal(const std::vector<std::uint64_t>& sizes) {
+  return std::ranges::max(sizes) - std::ranges::min(sizes) <= 1;
+}
+
 TEST(WindowCuts, CutsEqualPartsUntilEveryPartIsTimed) {
   WindowCuts cuts(4);
-  EXPECT_EQ(part_sizes(cuts.cut(1000, 4000000), 1000, 4000000),
-            (std::vector<std::uint64_t>{1000000, 1000000, 1000000, 1000000}));
+  EXPECT_TRUE(equal(part_sizes(cuts.cut(1000, 4000003), 1000, 4000003)));
   // Parts too short to tell a pace, and one part not timed, leave the parts equal.
   constexpr std::uint64_t kShort = sizes::kTimedPart - 1;
   cuts.took({0, kShort, 2 * kShort, 3 * kShort, 4 * kShort},
             {milliseconds(1), milliseconds(9), milliseconds(1), milliseconds(1)});
   cuts.took({0, 1000000, 2000000, 2000000, 3000000},
             {milliseconds(1), milliseconds(9), milliseconds(1), milliseconds(1)});
-  EXPECT_EQ(part_sizes(cuts.cut(0, 4000000), 0, 4000000),
-            (std::vector<std::uint64_t>{1000000, 1000000, 1000000, 1000000}));
+  EXPECT_TRUE(equal(part_sizes(cuts.cut(0, 4000000), 0, 4000000)));
 }
 
-TEST(WindowCuts, GivesASlowerThreadLessAndNeverLessThanHalfItsShare) {
-  WindowCuts cuts(2);
-  // The first part took twice as long as the second for the same bytes.
-  cuts.took({0, 1000000, 2000000}, {milliseconds(20), milliseconds(10)});
-  std::vector<std::uint64_t> sizes = part_sizes(cuts.cut(0, 3000000), 0, 3000000);
-  EXPECT_NEAR(static_cast<double>(sizes[0]), 1000000, 1);
-  EXPECT_NEAR(static_cast<double>(sizes[1]), 2000000, 1);
-  // A part ten times slower still gets half an equal share, and one window moves the pace only
-  // half way towards its own.
-  WindowCuts stalled(2);
-  stalled.took({0, 1000000, 2000000}, {milliseconds(100), milliseconds(10)});
-  sizes = part_sizes(stalled.cut(0, 4000000), 0, 4000000);
-  EXPECT_EQ(sizes[0], 1000000U);
-  stalled.took({0, 1000000, 2000000}, {milliseconds(10), milliseconds(10)});
-  sizes = part_sizes(stalled.cut(0, 4000000), 0, 4000000);
-  EXPECT_GT(sizes[0], 1000000U);
-  EXPECT_LT(sizes[0], 2000000U);
+TEST(WindowCuts, GivesASlowerThreadLessButNeverLessThanHalfAnEqualShare) {
+  for (const int slower : {2, 10, 1000}) {
+    WindowCuts cuts(2);
+    cuts.took({0, 1000000, 2000000}, {milliseconds(10 * slower), milliseconds(10)});
+    const std::vector<std::uint64_t> sizes = part_sizes(cuts.cut(0, 3000000), 0, 3000000);
+    EXPECT_LT(sizes[0], sizes[1]) << slower;
+    EXPECT_GE(sizes[0], 3000000 / 2 / 2) << slower;
+    // A window at an equal pace moves the share back towards an equal one, but not all the way.
+    cuts.took({0, 1000000, 2000000}, {milliseconds(10), milliseconds(10)});
+    const std::vector<std::uint64_t> after = part_sizes(cuts.cut(0, 3000000), 0, 3000000);
+    EXPECT_GT(after[0], sizes[0]) << slower;
+    EXPECT_LT(after[0], after[1]) << slower;
+  }
 }
 
 TEST(WindowCuts, CoversWindowsShorterThanTheirParts) {

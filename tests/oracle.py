@@ -1,0 +1,87 @@
+"""What matchcount must do with an input, worked out independently of it, byte by byte."""
+
+import collections
+
+SPACE = b" \t\n\v\f\r"
+SHOWN = 40
+
+
+def quote(token):
+    """A token as a message quotes it: cut after 40 bytes, unprintable bytes escaped."""
+    out = bytearray(b'"')
+    for byte in token[:SHOWN]:
+        if byte in b'"\\':
+            out += b"\\" + bytes([byte])
+        elif 0x20 <= byte < 0x7F:
+            out.append(byte)
+        else:
+            out += b"\\x%02x" % byte
+    if len(token) > SHOWN:
+        out += b"..."
+    return bytes(out + b'"')
+
+
+class _Bad(Exception):
+    def __init__(self, message):
+        super().__init__(message)
+        self.message = message
+
+
+def _lines(data, end):
+    return data.count(b"\n", 0, end) + 1
+
+
+def outcome(data, name=b"matchcount", text_mode=False):
+    """(stdout, stderr, status) for the input, as the program must end a run on it. In text
+    mode, as on Windows, a Ctrl-Z byte ends the input."""
+    if text_mode and b"\x1a" in data:
+        data = data[:data.index(b"\x1a")]
+    at = 0
+
+    def integer(item):
+        """The next value, None at the end of the input; raises _Bad for a bad token."""
+        nonlocal at
+        while at < len(data) and data[at] in SPACE:
+            at += 1
+        if at == len(data):
+            return None
+        start = at
+        if data[at] in b"+-":
+            at += 1
+        digits = at
+        while at < len(data) and 48 <= data[at] <= 57:
+            at += 1
+        if at == digits:
+            end = start
+            while end < len(data) and data[end] not in SPACE:
+                end += 1
+            raise _Bad(b"line %d: %s: %s is not an integer" % (_lines(data, start), item,
+                                                                quote(data[start:end])))
+        magnitude = data[digits:at].lstrip(b"0") or b"0"
+        value = int(magnitude[:12]) * (-1 if data[start] == 45 else 1)
+        if not -2**31 <= value < 2**31:
+            raise _Bad(b"line %d: %s: %s is out of range" % (_lines(data, start), item,
+                                                              quote(data[start:at])))
+        return value, data[start:at], start
+
+    try:
+        length = integer(b"the length")
+        if length is None:
+            raise _Bad(b"input ended before the length")
+        n, token, start = length
+        if n < 0:
+            raise _Bad(b"line %d: the length: %s is negative" % (_lines(data, start), quote(token)))
+        lists = []
+        for which in (b"first", b"second"):
+            values = []
+            for index in range(n):
+                value = integer(b"entry %d of the %s list" % (index + 1, which))
+                if value is None:
+                    raise _Bad(b"input ended after %d of %d %s of the %s list" % (
+                        index, n, b"entry" if n == 1 else b"entries", which))
+                values.append(value[0])
+            lists.append(values)
+    except _Bad as bad:
+        return b"", name + b": " + bad.message + b"\n", 1
+    common = collections.Counter(lists[0]) & collections.Counter(lists[1])
+    return str(sum(common.values())).encode(), b"", 0
