@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "digits.hpp"
+#include "parse/digits.hpp"
 #include "platform/cpu.hpp"
-#include "reader.hpp"
-#include "scan.hpp"
+#include "parse/reader.hpp"
+#include "parse/scan.hpp"
 
 namespace {
 

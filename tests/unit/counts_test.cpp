@@ -1,5 +1,5 @@
 // Tables of counts: growing to hold what they count, refusing wide ranges, merging and pairing.
-#include "counts.hpp"
+#include "count/counts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Lists that grow as entries arrive: every entry kept, in order, however the storage grows.
-#include "list.hpp"
+#include "count/list.hpp"
 
 #include <gtest/gtest.h>
 

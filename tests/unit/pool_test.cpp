@@ -1,6 +1,6 @@
 // Chunks for groups: what a supply remembers of the chunks it took, and chunks that shrink as a
 // list nears its end.
-#include "pool.hpp"
+#include "count/pool.hpp"
 
 #include <gtest/gtest.h>
 

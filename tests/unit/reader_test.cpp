@@ -1,5 +1,5 @@
 // The number reader on byte strings, delivered whole and split at every offset.
-#include "reader.hpp"
+#include "parse/reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/cpu.hpp"
-#include "scan.hpp"
+#include "parse/scan.hpp"
 
 namespace matchcount {
 namespace {

@@ -1,6 +1,6 @@
 // A pipe's windows hold every byte once, in order, end at whole tokens, and read no further than
 // they may.
-#include "stream_windows.hpp"
+#include "input/stream_windows.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "digits.hpp"
+#include "parse/digits.hpp"
 #include "sizes.hpp"
 #include "test_pipe.hpp"
 

@@ -1,5 +1,5 @@
 // A team of threads runs every part of every task, and hands back a part's failure.
-#include "team.hpp"
+#include "threads/team.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A file's windows cut into parts that follow each thread's pace, and always cover the window.
-#include "window_cuts.hpp"
+#include "input/window_cuts.hpp"
 
 #include <gtest/gtest.h>
 

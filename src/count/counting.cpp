@@ -1,0 +1,110 @@
+// The counting engine: the first list grouped on its range, then the second, then the tally.
+#include "count/counting.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "count/tally.hpp"
+
+namespace matchcount {
+
+Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts)
+    : range_(range), pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * parts)) {
+  reserve(first.size(), parts);
+  if (range_.narrow()) {
+    lists_ = GroupedLists<std::uint16_t>{
+        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, {}, true};
+  } else {
+    lists_ = GroupedLists<std::int32_t>{
+        group<std::int32_t>(first, range_, pool_, parts), {}, {}, {}, true};
+  }
+}
+
+Counting::Counting(KeyRange range, std::size_t size, unsigned parts)
+    : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * parts)) {
+  if (!range_.narrow()) lists_ = GroupedLists<std::int32_t>{};
+  // The first list's own storage, handed over as it is grouped, holds most of its groups.
+  start(size, parts, false);
+}
+
+std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
+
+void Counting::give(void* storage, std::size_t bytes) { pool_.add(storage, bytes); }
+
+void Counting::reserve(std::size_t values, unsigned parts) {
+  // Every stream may leave its last chunk part-filled, and every thread a run of chunks unused.
+  pool_.reserve(values * entry_bytes() + (range_.groups() + Pool::kRun) * parts * pool_.chunk());
+}
+
+void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) {
+  std::visit(
+      [&](auto& lists) {
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
+        std::ranges::move(group<Entry>(values, range_, pool_, parts),
+                          std::back_inserter(lists.second));
+      },
+      lists_);
+}
+
+void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
+  reserve(reserve_all ? size : 0, parts);
+  std::visit(
+      [&](auto& lists) {
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
+        const bool streaming = size * sizeof(Entry) >= kStreamBytes;
+        lists.coming.clear();
+        for (unsigned part = 0; part < parts; ++part) {
+          lists.coming.emplace_back(range_, pool_, streaming).expect((size + parts - 1) / parts);
+        }
+        lists.finished.assign(parts, {});
+      },
+      lists_);
+}
+
+void Counting::add(unsigned part, std::span<const std::int32_t> values) {
+  std::visit([&](auto& lists) { lists.coming[part].add(values); }, lists_);
+}
+
+void Counting::expect(unsigned part, std::size_t values) {
+  std::visit([&](auto& lists) { lists.coming[part].expect(values); }, lists_);
+}
+
+void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }
+
+void Counting::finish_part(unsigned part) {
+  std::visit([&](auto& lists) { lists.finished[part] = lists.coming[part].finish(); }, lists_);
+}
+
+void Counting::finish() {
+  std::visit(
+      [&](auto& lists) {
+        using Entry = typename std::decay_t<decltype(lists)>::Kind;
+        std::vector<Groups<Entry>> parts = std::move(lists.finished);
+        lists.coming.clear();
+        lists.finished.clear();
+        if (lists.first_done) {
+          std::ranges::move(parts, std::back_inserter(lists.second));
+        } else {
+          lists.first = std::move(parts);
+          lists.first_done = true;
+        }
+      },
+      lists_);
+}
+
+std::vector<std::size_t> Counting::balance(unsigned parts) const {
+  return std::visit(
+      [&](const auto& lists) { return matchcount::balance(std::span(lists.first), parts); },
+      lists_);
+}
+
+std::uint64_t Counting::tally(std::size_t begin, std::size_t end, unsigned threads) const {
+  return std::visit(
+      [&](const auto& lists) {
+        return matchcount::tally(std::span(lists.first), std::span(lists.second), range_, begin,
+                                 end, threads);
+      },
+      lists_);
+}
+
+}  // namespace matchcount

@@ -1,0 +1,79 @@
+// The counting engine: the first list grouped on its range, then the second, then the tally.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "count/grouping.hpp"
+
+namespace matchcount {
+
+// The groups of one kind of entry: each list's in parts, grouped apart, and a scatter for each
+// thread that adds to the list that is coming. The tally takes the parts as they are, so they
+// need no merged copy.
+template <class Entry>
+struct GroupedLists {
+  using Kind = Entry;
+  std::vector<Groups<Entry>> first;
+  std::vector<Groups<Entry>> second;
+  std::vector<Scatter<Entry>> coming;
+  // The groups of each part of coming that is whole.
+  std::vector<Groups<Entry>> finished;
+  bool first_done = false;
+};
+
+// Both the library and the program count through this. Each call may use `parts` threads.
+class Counting {
+ public:
+  // Groups the first list, whose key range is given.
+  Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts);
+  // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
+  // of any length, each grouped on a thread of its own with add(), and whose storage is given to
+  // the groups as they are grouped.
+  Counting(KeyRange range, std::size_t size, unsigned parts);
+
+  // Storage that is free to hold groups of the second list, such as the first list's own once it
+  // is grouped; it must outlive this.
+  void give(void* storage, std::size_t bytes);
+  // Makes room for grouping this many more values at once.
+  void reserve(std::size_t values, unsigned parts);
+
+  // Groups the next part of the second list.
+  void add_second(std::span<const std::int32_t> values, unsigned parts);
+
+  // Groups values as they come on `parts` threads, each part into streams of its own: at most
+  // one call at a time for each part, mostly on the same thread, and none while finish() runs.
+  // Until start_second(), they are the first list's; after it, the second's.
+  void add(unsigned part, std::span<const std::int32_t> values);
+  // Part `part` of the list being added to takes about this many values, all told, where that
+  // is known better than as an equal share of the list's.
+  void expect(unsigned part, std::size_t values);
+  // The first list is whole: the second list's values come next, on `parts` threads.
+  void start_second(std::size_t size, unsigned parts);
+  // Part `part` of the list being added to is whole: its groups are made ready on the part's
+  // thread, as the parts run at once. Every part is finished so, once, before finish().
+  void finish_part(unsigned part);
+  // The list being added to is whole, and each of its parts finished.
+  void finish();
+
+  // Where to cut the groups into `parts` runs of about equal work: parts + 1 group numbers.
+  [[nodiscard]] std::vector<std::size_t> balance(unsigned parts) const;
+  // The pairs in groups begin up to end, on one of `threads` threads that tally at once.
+  [[nodiscard]] std::uint64_t tally(std::size_t begin, std::size_t end, unsigned threads) const;
+
+ private:
+  // Bytes an entry takes in the groups.
+  [[nodiscard]] std::size_t entry_bytes() const;
+  // Starts a list of `size` entries on `parts` threads, reserving room for all its groups or
+  // only for what every thread's streams leave part-filled.
+  void start(std::size_t size, unsigned parts, bool reserve_all);
+
+  KeyRange range_;
+  Pool pool_;
+  std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
+};
+
+}  // namespace matchcount

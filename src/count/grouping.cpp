@@ -1,0 +1,224 @@
+// Keys, and the grouping of values by the high bits of their keys.
+#include "count/grouping.hpp"
+
+#include <array>
+#include <cstring>
+#include <numeric>
+
+#include "threads/parallel.hpp"
+#include "platform/cache.hpp"
+#include "platform/vector.hpp"
+
+namespace matchcount {
+namespace {
+
+MATCHCOUNT_VECTOR_CLONES KeyRange range_of(std::span<const std::int32_t> values) {
+  const KeyRange whole;
+  std::uint32_t low = UINT32_MAX;
+  std::uint32_t high = 0;
+  for (const std::int32_t value : values) {
+    const std::uint32_t key = whole.key(value);
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  return {low, high - low};
+}
+
+template <class Entry>
+struct alignas(kLineBytes) Line {
+  static constexpr std::size_t kEntries = kLineBytes / sizeof(Entry);
+  std::array<Entry, kEntries> entries;
+};
+
+// Where one group's entries go: the free entries of its last chunk.
+template <class Entry>
+struct Place {
+  Entry* next = nullptr;
+  Entry* end = nullptr;
+};
+
+// Writes count entries to the group's chunks, taking a new chunk when the last is full. Lines
+// never straddle chunks: chunks are whole lines, and a part line goes only at the end. Kept out
+// of the scatter's loop, which runs a quarter slower with it inlined.
+template <class Entry>
+[[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, Supply& supply, const Entry* from,
+                           std::size_t count) {
+  if (place.next == place.end) {
+    const std::span<std::byte> chunk = supply.take(g);
+    place.next = reinterpret_cast<Entry*>(chunk.data());
+    place.end = place.next + chunk.size() / sizeof(Entry);
+  }
+  if (count == Line<Entry>::kEntries && supply.streaming()) {
+    platform::write_line(place.next, from);
+  } else {
+    std::memcpy(place.next, from, count * sizeof(Entry));
+  }
+  place.next += count;
+}
+
+// The groups that the chunks were filled with, each group's chunks in the order taken.
+template <class Entry>
+Groups<Entry> pieces(const std::vector<Place<Entry>>& places, const Supply& supply) {
+  Groups<Entry> groups;
+  groups.starts.assign(places.size() + 1, 0);
+  groups.sizes.assign(places.size(), 0);
+  std::size_t chunks = 0;
+  supply.each_taken([&](std::size_t g, std::span<std::byte>) {
+    ++groups.starts[g + 1];
+    ++chunks;
+  });
+  std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
+  groups.pieces.resize(chunks);
+  std::vector<std::size_t> at(groups.starts.begin(), groups.starts.end() - 1);
+  supply.each_taken([&](std::size_t g, std::span<std::byte> chunk) {
+    // Every chunk of a group is full but its last, which ends where its place has got to.
+    const Place<Entry>& place = places[g];
+    const auto* const first = reinterpret_cast<const Entry*>(chunk.data());
+    const std::size_t full = chunk.size() / sizeof(Entry);
+    const std::size_t size =
+        first + full == place.end ? static_cast<std::size_t>(place.next - first) : full;
+    groups.pieces[at[g]++] = {first, size};
+    groups.sizes[g] += size;
+  });
+  return groups;
+}
+
+}  // namespace
+
+// Each group collects its entries in a cache line of its own, and a full line goes out in one
+// write: scattered one at a time, each entry would cost a cache miss on a line that is only
+// partly written.
+template <class Entry>
+struct Scatter<Entry>::State {
+  State(KeyRange range, Pool& pool, bool streaming)
+      : range(range),
+        supply(pool, streaming),
+        places(range.groups()),
+        lines(range.groups()),
+        held(range.groups()) {}
+
+  KeyRange range;
+  Supply supply;
+  std::vector<Place<Entry>> places;
+  std::vector<Line<Entry>> lines;
+  std::vector<std::uint32_t> held;
+};
+
+template <class Entry>
+Scatter<Entry>::Scatter(KeyRange range, Pool& pool, bool streaming)
+    : state_(std::make_unique<State>(range, pool, streaming)) {}
+
+template <class Entry>
+Scatter<Entry>::~Scatter() = default;
+template <class Entry>
+Scatter<Entry>::Scatter(Scatter&&) noexcept = default;
+template <class Entry>
+Scatter<Entry>& Scatter<Entry>::operator=(Scatter&&) noexcept = default;
+
+template <class Entry>
+void Scatter<Entry>::expect(std::size_t values) {
+  state_->supply.expect(values * sizeof(Entry), state_->places.size());
+}
+
+// The range is copied, so that the stores cannot alias it and its fields stay in registers.
+template <class Entry>
+void Scatter<Entry>::add(std::span<const std::int32_t> values) {
+  State& state = *state_;
+  const KeyRange range = state.range;
+  const int shift = range.group_shift();
+  const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
+  Line<Entry>* const lines = state.lines.data();
+  std::uint32_t* const held = state.held.data();
+  for (const std::int32_t value : values) {
+    const std::uint32_t key = range.key(value);
+    if (key > range.span) continue;
+    const std::size_t g = key >> shift;
+    const std::uint32_t slot = held[g]++;
+    if constexpr (sizeof(Entry) == sizeof(std::uint16_t)) {
+      lines[g].entries[slot] = static_cast<Entry>(key & within);
+    } else {
+      lines[g].entries[slot] = value;
+    }
+    if (slot == Line<Entry>::kEntries - 1) {
+      held[g] = 0;
+      put(g, state.places[g], state.supply, lines[g].entries.data(), Line<Entry>::kEntries);
+    }
+  }
+}
+
+template <class Entry>
+Groups<Entry> Scatter<Entry>::finish() {
+  State& state = *state_;
+  for (std::size_t g = 0; g < state.places.size(); ++g) {
+    if (state.held[g] != 0) {
+      put(g, state.places[g], state.supply, state.lines[g].entries.data(), state.held[g]);
+      state.held[g] = 0;
+    }
+  }
+  platform::finish_lines();
+  return pieces(state.places, state.supply);
+}
+
+KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
+  std::vector<KeyRange> ranges(parts);
+  in_parallel(parts, [&](unsigned part) { ranges[part] = range_of(slice(values, part, parts)); });
+  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], joined);
+}
+
+template <class Entry>
+std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
+                                 Pool& pool, unsigned parts) {
+  // Groups that fit in the caches are read back from there by the tally, so only large ones are
+  // written past them.
+  const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
+  std::vector<Groups<Entry>> grouped(parts);
+  in_parallel(parts, [&](unsigned part) {
+    Scatter<Entry> scatter(range, pool, streaming);
+    const std::span<const std::int32_t> own = slice(values, part, parts);
+    scatter.expect(own.size());
+    scatter.add(own);
+    grouped[part] = scatter.finish();
+  });
+  return grouped;
+}
+
+template class Scatter<std::uint16_t>;
+template class Scatter<std::int32_t>;
+template std::vector<Groups<std::uint16_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
+                                                  unsigned);
+template std::vector<Groups<std::int32_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
+                                                 unsigned);
+
+Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
+                                     const KeyRange range, std::vector<std::uint16_t>& into) {
+  const int shift = range.group_shift();
+  const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
+  std::vector<std::size_t> starts(range.groups() + 1);
+  for (const auto part : parts) {
+    for (const std::int32_t value : part) {
+      const std::uint32_t key = range.key(value);
+      if (key <= range.span) ++starts[(key >> shift) + 1];
+    }
+  }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  into.resize(starts.back());
+  std::vector<std::size_t> places(starts.begin(), starts.end() - 1);
+  for (const auto part : parts) {
+    for (const std::int32_t value : part) {
+      const std::uint32_t key = range.key(value);
+      if (key <= range.span)
+        into[places[key >> shift]++] = static_cast<std::uint16_t>(key & within);
+    }
+  }
+  Groups<std::uint16_t> groups;
+  groups.starts.resize(range.groups() + 1);
+  std::iota(groups.starts.begin(), groups.starts.end(), std::size_t{0});
+  groups.sizes.resize(range.groups());
+  for (std::size_t g = 0; g < range.groups(); ++g) {
+    groups.sizes[g] = starts[g + 1] - starts[g];
+    groups.pieces.emplace_back(into.data() + starts[g], groups.sizes[g]);
+  }
+  return groups;
+}
+
+}  // namespace matchcount

@@ -1,0 +1,117 @@
+// Storage for groups, handed out in chunks, and each thread's supply of them.
+#include "count/pool.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <mutex>
+
+namespace matchcount {
+namespace {
+
+// Blocks a pool takes for itself once its regions run out, unless asked for more: 1 MiB.
+constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
+// Blocks this large or larger are mapped rather than taken from the heap: one huge page.
+constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
+
+// What the part-filled last chunks of all streams may leave unused at most, half a chunk each on
+// average, where chunks cannot shrink in time: a stream whose values stop long before the list
+// ends, or a list with fewer values than expected.
+constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
+// The smallest chunk taken near the end of what is expected: two cache lines.
+constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
+// What the bookkeeping of one list's chunks may take at most, counted at 36 bytes a chunk: about
+// twice its piece of a group and its supply's record of it, for the room of the vectors that
+// hold them as they grow.
+constexpr std::size_t kMostBookkeeping = std::size_t{8} << 20;
+constexpr std::size_t kBookkeepingPerChunk = 36;
+
+}  // namespace
+
+std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
+  const std::size_t share = std::min(bytes / 2, kMostUnfilled) / streams;
+  // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it;
+  // at this size, counting that at 48 bytes, it costs as much as those part-filled chunks would
+  // leave unused.
+  const auto balanced = static_cast<std::size_t>(
+      std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
+  // However long the list, its chunks' bookkeeping stays within kMostBookkeeping.
+  const std::size_t fewest = std::bit_ceil(bytes / (kMostBookkeeping / kBookkeepingPerChunk) + 1);
+  return std::clamp(std::max(std::bit_floor(std::max(share, balanced)), fewest), kLineBytes,
+                    std::size_t{64} << 10);
+}
+
+std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {
+  // Chunks start on a cache line, so that each line of a group is one whole line in memory.
+  const std::size_t skip =
+      (kLineBytes - reinterpret_cast<std::uintptr_t>(region) % kLineBytes) % kLineBytes;
+  if (bytes < skip + chunk_) return {};
+  return {region + skip, (bytes - skip) / chunk_ * chunk_};
+}
+
+void Pool::add(void* region, std::size_t bytes) {
+  const std::span<std::byte> chunks = whole_chunks(static_cast<std::byte*>(region), bytes);
+  if (chunks.empty()) return;
+  const std::lock_guard lock(mutex_);
+  // Memory already touched goes before fresh memory, which is touched only once it runs out.
+  if (current_fresh_ && next_ != end_) fresh_.emplace_back(next_, end_);
+  if (current_fresh_) next_ = end_ = nullptr;
+  given_.push_back(chunks);
+}
+
+void Pool::reserve(std::size_t bytes) {
+  const std::size_t size = std::max(bytes, chunk_) + kLineBytes;
+  // Short lists take memory from the heap, which a program that counts again and again reuses
+  // without faulting in fresh pages; long ones are mapped, in huge pages where the system can.
+  if (size < kMappedBlock) {
+    auto block = std::make_unique_for_overwrite<std::byte[]>(size);
+    const std::lock_guard lock(mutex_);
+    fresh_.push_back(whole_chunks(block.get(), size));
+    small_blocks_.push_back(std::move(block));
+    return;
+  }
+  auto block = std::make_unique<platform::Block>((size + 3) / 4);
+  const std::lock_guard lock(mutex_);
+  fresh_.push_back(whole_chunks(reinterpret_cast<std::byte*>(block->data()), size));
+  blocks_.push_back(std::move(block));
+}
+
+std::span<std::byte> Pool::take_run(std::size_t chunk) {
+  {
+    const std::lock_guard lock(mutex_);
+    const auto room = [this] { return static_cast<std::size_t>(end_ - next_); };
+    // A region's remainder shorter than the chunk is left unused.
+    for (auto* regions : {&given_, &fresh_}) {
+      if (room() >= chunk || regions->empty()) continue;
+      next_ = regions->back().data();
+      end_ = next_ + regions->back().size();
+      current_fresh_ = regions == &fresh_;
+      regions->pop_back();
+    }
+    if (room() >= chunk) {
+      std::byte* const run = next_;
+      next_ += std::min(kRun, room() / chunk) * chunk;
+      return {run, next_};
+    }
+  }
+  reserve(kOwnBlock);
+  return take_run(chunk);
+}
+
+void Supply::expect(std::size_t bytes, std::size_t streams) {
+  expected_left_ = bytes;
+  streams_ = std::max<std::size_t>(streams, 1);
+  chunk_ = pool_.chunk();
+  shrink_below_ = streams_ * chunk_;
+}
+
+void Supply::shrink() {
+  // Each stream's share of what is still expected, once that is less than a whole chunk: a
+  // stream's chunks shrink about as often as it takes one, down to the smallest. A share covers
+  // a chunk of its size for every stream, so it shrinks again once what is left does not.
+  const std::size_t smallest = std::min(kSmallestChunk, pool_.chunk());
+  chunk_ = std::clamp(std::bit_floor(expected_left_ / streams_), smallest, pool_.chunk());
+  shrink_below_ = chunk_ > smallest ? streams_ * chunk_ : 0;
+}
+
+}  // namespace matchcount

@@ -1,0 +1,94 @@
+// The bytes of one part of a window, for a reader: whole tokens, cut where parts meet.
+#include "input/part_source.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "parse/digits.hpp"
+#include "platform/io.hpp"
+#include "parse/reader.hpp"
+
+namespace matchcount {
+
+void PartSource::aim(const char* begin, const char* end, const TokenRest* rest) {
+  memory_ = begin;
+  rest_ = rest;
+  next_ = 0;
+  end_ = static_cast<std::uint64_t>(end - begin);
+  in_token_ = false;
+  failed_ = 0;
+}
+
+std::span<const char> PartSource::lend() {
+  // The reader's own loop looks a few bytes past a number, and the scan 16 bytes past the end:
+  // both stay in the part.
+  constexpr std::uint64_t kMargin = 2 * kPadding + 64;
+  if (memory_ == nullptr || end_ - next_ < 2 * kMargin) return {};
+  std::uint64_t cut = end_ - kMargin;
+  while (cut > next_ && !(is_space(memory_[cut - 1]) && !is_space(memory_[cut]))) --cut;
+  if (cut == next_) return {};
+  const std::span<const char> lent(memory_ + next_, static_cast<std::size_t>(cut - next_));
+  next_ = cut;
+  return lent;
+}
+
+void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first) {
+  memory_ = nullptr;
+  fd_ = fd;
+  next_ = begin;
+  end_ = end;
+  in_token_ = false;
+  failed_ = 0;
+  if (first || begin == 0) return;
+  // Past the rest of a token that the part before holds, if one runs into this part.
+  std::array<char, 256> block{};
+  const long before = platform::read_at(fd, block.data(), 1, begin - 1);
+  if (before <= 0 || is_space(block[0])) {
+    failed_ = std::min(before, 0L);
+    return;
+  }
+  while (next_ < end_) {
+    const long got = platform::read_at(fd, block.data(),
+                                       std::min<std::uint64_t>(block.size(), end_ - next_), next_);
+    if (got <= 0) {
+      failed_ = std::min(got, 0L);
+      return;
+    }
+    auto* const taken = block.begin() + got;
+    auto* const space = std::find_if(block.begin(), taken, is_space);
+    next_ += static_cast<std::uint64_t>(space - block.begin());
+    if (space != taken) return;
+  }
+}
+
+long PartSource::read(char* into, std::size_t size) {
+  if (memory_ != nullptr) {
+    if (next_ == end_) return in_token_ && rest_ != nullptr ? (*rest_)(into, size) : 0;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - next_));
+    std::copy_n(memory_ + next_, got, into);
+    next_ += got;
+    in_token_ = !is_space(into[got - 1]);
+    return static_cast<long>(got);
+  }
+  if (failed_ < 0) return failed_;
+  if (next_ < end_) {
+    const long got =
+        platform::read_at(fd_, into, std::min<std::uint64_t>(size, end_ - next_), next_);
+    if (got > 0) {
+      next_ += static_cast<std::uint64_t>(got);
+      in_token_ = !is_space(into[got - 1]);
+    }
+    return got;
+  }
+  if (!in_token_) return 0;
+  // The rest of the token that runs past the part, a little at a time: a reader needs no more
+  // than it shows of one that is not a number.
+  const long got = platform::read_at(fd_, into, std::min<std::size_t>(size, kShown + 1), next_);
+  if (got <= 0) return got;
+  const auto kept = std::find_if(into, into + got, is_space) - into;
+  next_ += static_cast<std::uint64_t>(kept);
+  in_token_ = kept == got;
+  return kept;
+}
+
+}  // namespace matchcount
