@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "parse/digits.hpp"
-#include "platform/cpu.hpp"
 #include "parse/reader.hpp"
 #include "parse/scan.hpp"
+#include "platform/cpu.hpp"
 
 namespace {
 

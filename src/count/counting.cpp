@@ -3,20 +3,22 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 #include "count/tally.hpp"
 
 namespace matchcount {
 
-Counting::Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts)
-    : range_(range), pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * parts)) {
-  reserve(first.size(), parts);
+Counting::Counting(std::span<const std::int32_t> first, KeyRange range, Team& team)
+    : range_(range),
+      pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * team.parts())) {
+  reserve(first.size(), team.parts());
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
-        group<std::uint16_t>(first, range_, pool_, parts), {}, {}, {}, true};
+        group<std::uint16_t>(first, range_, pool_, team), {}, {}, {}, true};
   } else {
     lists_ = GroupedLists<std::int32_t>{
-        group<std::int32_t>(first, range_, pool_, parts), {}, {}, {}, true};
+        group<std::int32_t>(first, range_, pool_, team), {}, {}, {}, true};
   }
 }
 
@@ -36,11 +38,11 @@ void Counting::reserve(std::size_t values, unsigned parts) {
   pool_.reserve(values * entry_bytes() + (range_.groups() + Pool::kRun) * parts * pool_.chunk());
 }
 
-void Counting::add_second(std::span<const std::int32_t> values, unsigned parts) {
+void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
-        std::ranges::move(group<Entry>(values, range_, pool_, parts),
+        std::ranges::move(group<Entry>(values, range_, pool_, team),
                           std::back_inserter(lists.second));
       },
       lists_);
@@ -92,17 +94,17 @@ void Counting::finish() {
       lists_);
 }
 
-std::vector<std::size_t> Counting::balance(unsigned parts) const {
-  return std::visit(
-      [&](const auto& lists) { return matchcount::balance(std::span(lists.first), parts); },
-      lists_);
-}
-
-std::uint64_t Counting::tally(std::size_t begin, std::size_t end, unsigned threads) const {
+std::uint64_t Counting::tally(Team& team) const {
   return std::visit(
       [&](const auto& lists) {
-        return matchcount::tally(std::span(lists.first), std::span(lists.second), range_, begin,
-                                 end, threads);
+        const unsigned parts = team.parts();
+        const std::vector<std::size_t> cuts = balance(std::span(lists.first), parts);
+        std::vector<std::uint64_t> found(parts);
+        team.run([&](unsigned part) {
+          found[part] = matchcount::tally(std::span(lists.first), std::span(lists.second), range_,
+                                          cuts[part], cuts[part + 1], parts);
+        });
+        return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
       },
       lists_);
 }

@@ -25,11 +25,11 @@ struct GroupedLists {
   bool first_done = false;
 };
 
-// Both the library and the program count through this. Each call may use `parts` threads.
+// Both the library and the program count through this.
 class Counting {
  public:
-  // Groups the first list, whose key range is given.
-  Counting(std::span<const std::int32_t> first, KeyRange range, unsigned parts);
+  // Groups the first list, whose key range is given, on the team.
+  Counting(std::span<const std::int32_t> first, KeyRange range, Team& team);
   // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
   // of any length, each grouped on a thread of its own with add(), and whose storage is given to
   // the groups as they are grouped.
@@ -41,8 +41,8 @@ class Counting {
   // Makes room for grouping this many more values at once.
   void reserve(std::size_t values, unsigned parts);
 
-  // Groups the next part of the second list.
-  void add_second(std::span<const std::int32_t> values, unsigned parts);
+  // Groups the next part of the second list, on the team.
+  void add_second(std::span<const std::int32_t> values, Team& team);
 
   // Groups values as they come on `parts` threads, each part into streams of its own: at most
   // one call at a time for each part, mostly on the same thread, and none while finish() runs.
@@ -59,10 +59,8 @@ class Counting {
   // The list being added to is whole, and each of its parts finished.
   void finish();
 
-  // Where to cut the groups into `parts` runs of about equal work: parts + 1 group numbers.
-  [[nodiscard]] std::vector<std::size_t> balance(unsigned parts) const;
-  // The pairs in groups begin up to end, on one of `threads` threads that tally at once.
-  [[nodiscard]] std::uint64_t tally(std::size_t begin, std::size_t end, unsigned threads) const;
+  // The pairs the lists share, tallied on the team, each thread its run of groups.
+  [[nodiscard]] std::uint64_t tally(Team& team) const;
 
  private:
   // Bytes an entry takes in the groups.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <numeric>
 
-#include "threads/parallel.hpp"
 #include "platform/cache.hpp"
 #include "platform/vector.hpp"
 
@@ -159,22 +158,24 @@ Groups<Entry> Scatter<Entry>::finish() {
   return pieces(state.places, state.supply);
 }
 
-KeyRange key_range(std::span<const std::int32_t> values, unsigned parts) {
-  std::vector<KeyRange> ranges(parts);
-  in_parallel(parts, [&](unsigned part) { ranges[part] = range_of(slice(values, part, parts)); });
+KeyRange key_range(std::span<const std::int32_t> values) { return range_of(values); }
+
+KeyRange key_range(std::span<const std::int32_t> values, Team& team) {
+  std::vector<KeyRange> ranges(team.parts());
+  team.run([&](unsigned part) { ranges[part] = range_of(share_of(values, part, team.parts())); });
   return std::accumulate(ranges.begin(), ranges.end(), ranges[0], joined);
 }
 
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
-                                 Pool& pool, unsigned parts) {
+                                 Pool& pool, Team& team) {
   // Groups that fit in the caches are read back from there by the tally, so only large ones are
   // written past them.
   const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
-  std::vector<Groups<Entry>> grouped(parts);
-  in_parallel(parts, [&](unsigned part) {
+  std::vector<Groups<Entry>> grouped(team.parts());
+  team.run([&](unsigned part) {
     Scatter<Entry> scatter(range, pool, streaming);
-    const std::span<const std::int32_t> own = slice(values, part, parts);
+    const std::span<const std::int32_t> own = share_of(values, part, team.parts());
     scatter.expect(own.size());
     scatter.add(own);
     grouped[part] = scatter.finish();
@@ -185,9 +186,9 @@ std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const Key
 template class Scatter<std::uint16_t>;
 template class Scatter<std::int32_t>;
 template std::vector<Groups<std::uint16_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                  unsigned);
+                                                  Team&);
 template std::vector<Groups<std::int32_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                 unsigned);
+                                                 Team&);
 
 Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_t>> parts,
                                      const KeyRange range, std::vector<std::uint16_t>& into) {

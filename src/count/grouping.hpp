@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "count/pool.hpp"
+#include "threads/team.hpp"
 
 namespace matchcount {
 
@@ -58,8 +59,9 @@ inline KeyRange joined(KeyRange one, KeyRange other) {
   return {low, high - low};
 }
 
-// The range of the keys of these values, the smallest at key 0, worked out on `parts` threads.
-KeyRange key_range(std::span<const std::int32_t> values, unsigned parts = 1);
+// The range of the keys of these values, the smallest at key 0: on this thread, or on a team.
+KeyRange key_range(std::span<const std::int32_t> values);
+KeyRange key_range(std::span<const std::int32_t> values, Team& team);
 
 // Entries by group, each group in pieces: an entry is a 16-bit key within its group, or a
 // value. Held as one list of pieces in order of their groups, so that grouping a short list
@@ -108,13 +110,13 @@ class Scatter {
   std::unique_ptr<State> state_;
 };
 
-// Groups the values whose keys lie in range, on `parts` threads, into chunks taken from pool,
+// Groups the values whose keys lie in range, on the team's threads, into chunks taken from pool,
 // and drops the rest: those cannot pair with anything in the first list. Returns the groups of
 // each part, grouped apart. Entry is std::uint16_t for a narrow range, and std::int32_t
 // otherwise.
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
-                                 unsigned parts);
+                                 Team& team);
 
 // The same for values that fit in cache, into `into`, which it resizes, each group in one piece
 // and each entry its key within the group, for a range whose groups span at most 2^16 keys.

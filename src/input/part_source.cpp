@@ -5,8 +5,8 @@
 #include <array>
 
 #include "parse/digits.hpp"
-#include "platform/io.hpp"
 #include "parse/reader.hpp"
+#include "platform/io.hpp"
 
 namespace matchcount {
 

@@ -2,16 +2,16 @@
 #include "input/stream_windows.hpp"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
+#include <utility>
 
-#include "platform/cache_lines.hpp"
 #include "parse/digits.hpp"
+#include "parse/reader.hpp"
+#include "platform/cache_lines.hpp"
 #include "platform/io.hpp"
 #include "platform/memory.hpp"
 #include "platform/stream_input.hpp"
-#include "parse/reader.hpp"
 #include "sizes.hpp"
+#include "threads/start_thread.hpp"
 
 namespace matchcount {
 
@@ -125,11 +125,9 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   std::copy(held.begin(), held.end(), shared.ring);
   shared.read = shared.bound = held.size();
   if (!ahead) return;
-  try {
-    thread_ = platform::Thread([shared = ahead_] { shared->read_ahead(); });
-  } catch (const std::system_error&) {
-    // Read as the windows are asked for.
-  } catch (const std::bad_alloc&) {
+  // Where no thread can be started, windows are read as they are asked for.
+  if (auto thread = start_thread([shared = ahead_] { shared->read_ahead(); })) {
+    thread_ = std::move(*thread);
   }
 }
 

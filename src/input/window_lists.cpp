@@ -12,15 +12,15 @@
 
 #include "count/counting.hpp"
 #include "count/counts.hpp"
-#include "parse/digits.hpp"
 #include "count/grouping.hpp"
 #include "count/list.hpp"
-#include "parse/messages.hpp"
 #include "input/part_source.hpp"
-#include "parse/reader.hpp"
-#include "sizes.hpp"
 #include "input/stream_windows.hpp"
 #include "input/window_cuts.hpp"
+#include "parse/digits.hpp"
+#include "parse/messages.hpp"
+#include "parse/reader.hpp"
+#include "sizes.hpp"
 
 namespace matchcount {
 namespace {
@@ -129,11 +129,7 @@ class WindowedLists {
       for (std::size_t p = 1; p < parts_.size(); ++p) second.add(parts_[p]->counts);
       return first_counts_.pairs(second);
     }
-    const std::vector<std::size_t> cuts = counting_->balance(team_.parts());
-    std::vector<std::uint64_t> found(team_.parts());
-    team_.run(
-        [&](unsigned p) { found[p] = counting_->tally(cuts[p], cuts[p + 1], team_.parts()); });
-    return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
+    return counting_->tally(team_);
   }
 
  private:

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/cache_lines.hpp"
 #include "parse/digits.hpp"
+#include "platform/cache_lines.hpp"
 #include "sizes.hpp"
 
 namespace matchcount {

@@ -11,14 +11,13 @@
 #include "count/counting.hpp"
 #include "count/grouping.hpp"
 #include "count/list.hpp"
+#include "input/window_lists.hpp"
 #include "parse/messages.hpp"
+#include "parse/reader.hpp"
 #include "platform/io.hpp"
 #include "platform/threads.hpp"
-#include "parse/reader.hpp"
 #include "sizes.hpp"
 #include "threads/team.hpp"
-#include "input/window_lists.hpp"
-#include "threads/worker.hpp"
 
 namespace matchcount {
 namespace {
@@ -58,12 +57,12 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
   if (size >= sizes::kParallelList && cpus >= 2) {
     if (const auto file = platform::regular_file(input_fd)) {
       closing = false;
-      Team team(cpus);
+      Team team(cpus, Team::Placement::pinned);
       return count_file(input_fd, {file->offset - reader.buffered(), file->size}, reader.line() - 1,
                         size, team, common);
     }
     if (platform::is_stream(input_fd)) {
-      Team team(cpus);
+      Team team(cpus, Team::Placement::pinned);
       std::string held(reader.unread());
       std::string failure = count_stream(input_fd, held, reader.source_offset() - held.size(),
                                          reader.line() - 1, size, team, common);
@@ -72,34 +71,32 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
       return failure;
     }
   }
-  // The worker groups each list as soon as it has been read, the second in two parts so that
-  // most of it is grouped while the rest is read; then the worker and this thread share the
-  // tally.
+  // The team's thread groups each list as soon as it has been read, the second in two parts so
+  // that most of it is grouped while the rest is read; then it and this thread share the tally.
   const std::size_t front = size - size / 4;
   List first(size);
   std::array<List, 2> second{List(front), List(size - front)};
   const std::array<std::size_t, 2> first_entry{0, front};
   std::unique_ptr<Counting> counting;
-  std::uint64_t low_common = 0;
-  Worker worker(size >= sizes::kParallelList);
+  Team team(size >= sizes::kParallelList ? 2 : 1);
   std::string failure = read_list(reader, "first", first, 0, size);
   if (!failure.empty() || size == 0) return failure;
-  worker.run([&] {
-    counting = std::make_unique<Counting>(first.entries(), key_range(first.entries()), 1);
+  team.post([&] {
+    Team alone(1);
+    counting = std::make_unique<Counting>(first.entries(), key_range(first.entries()), alone);
     // The first list's own storage is free once it has been grouped.
     counting->give(first.data(), size * sizeof(std::int32_t));
   });
   for (std::size_t part = 0; part < second.size(); ++part) {
     failure = read_list(reader, "second", second[part], first_entry[part], size);
     if (!failure.empty()) return failure;
-    worker.run([&, part] { counting->add_second(second[part].entries(), 1); });
+    team.post([&, part] {
+      Team alone(1);
+      counting->add_second(second[part].entries(), alone);
+    });
   }
-  worker.wait();
-  const std::vector<std::size_t> cuts = counting->balance(2);
-  worker.run([&] { low_common = counting->tally(cuts[0], cuts[1], 2); });
-  common = counting->tally(cuts[1], cuts[2], 2);
-  worker.wait();
-  common += low_common;
+  team.wait();
+  common = counting->tally(team);
   return {};
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu.hpp"
 #include "parse/scan.hpp"
+#include "platform/cpu.hpp"
 
 namespace matchcount {
 namespace {

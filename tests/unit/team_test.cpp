@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace matchcount {
@@ -40,12 +41,47 @@ TEST(Team, KeepsEachPartOnACpuOfItsOwnAndGivesTheCallerBackEveryCpu) {
   const unsigned before = platform::available_cpus();
   if (before < 2) GTEST_SKIP() << "one CPU: nothing is pinned";
   {
-    Team team(2);
+    Team team(2, Team::Placement::pinned);
     std::vector<unsigned> seen(2, 0);
     team.run([&](unsigned part) { seen[part] = platform::available_cpus(); });
     EXPECT_EQ(seen, std::vector<unsigned>(2, 1));
   }
   EXPECT_EQ(platform::available_cpus(), before);
+}
+
+TEST(Team, RunsJobsInTurnWhileTheCallerGoesOn) {
+  for (const unsigned parts : {1U, 2U, 3U}) {
+    Team team(parts);
+    std::string done;
+    for (char job = 'a'; job <= 'e'; ++job) team.post([&done, job] { done += job; });
+    team.wait();
+    EXPECT_EQ(done, "abcde") << parts;
+    // A task waits for the jobs posted before it.
+    team.post([&done] { done += 'f'; });
+    team.run([&](unsigned part) {
+      if (part == 0) done += 'g';
+    });
+    EXPECT_EQ(done, "abcdefg") << parts;
+  }
+}
+
+TEST(Team, HandsBackAFailedJobAndRunsNoneAfterIt) {
+  for (const unsigned parts : {1U, 2U}) {
+    Team team(parts);
+    int after = 0;
+    if (parts == 1) {
+      // Without a thread of its own, a job runs on the caller at once.
+      EXPECT_THROW(team.post([] { throw std::runtime_error("job"); }), std::runtime_error);
+      continue;
+    }
+    team.post([] { throw std::runtime_error("job"); });
+    team.post([&after] { ++after; });
+    EXPECT_THROW(team.wait(), std::runtime_error);
+    EXPECT_EQ(after, 0);
+    team.post([&after] { ++after; });
+    team.wait();
+    EXPECT_EQ(after, 1);
+  }
 }
 
 }  // namespace
