@@ -1,4 +1,5 @@
-// The counting engine: the first list grouped on its range, then the second, then the tally.
+// The counting engine: the first list counted or grouped on its range, then the second, then the
+// tally.
 #include "count/counting.hpp"
 
 #include <algorithm>
@@ -9,9 +10,17 @@
 
 namespace matchcount {
 
-Counting::Counting(std::span<const std::int32_t> first, KeyRange range, Team& team)
+Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
+                   Team& team)
     : range_(range),
       pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * team.parts())) {
+  if (Counts::covers(range) && Counts::holds(first.size()) && Counts::holds(second_size)) {
+    std::vector<Counts> parts(team.parts(), Counts(range));
+    team.run([&](unsigned part) { parts[part].add_within(share_of(first, part, team.parts())); });
+    counted_.emplace(CountedLists{Counts(range), std::vector<Counts>(team.parts(), Counts(range))});
+    for (const Counts& part : parts) counted_->first.add(part);
+    return;
+  }
   reserve(first.size(), team.parts());
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
@@ -24,21 +33,34 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, Team& te
 
 Counting::Counting(KeyRange range, std::size_t size, unsigned parts)
     : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * parts)) {
-  if (!range_.narrow()) lists_ = GroupedLists<std::int32_t>{};
+  if (range_.narrow()) {
+    lists_ = GroupedLists<std::uint16_t>{};
+  } else {
+    lists_ = GroupedLists<std::int32_t>{};
+  }
   // The first list's own storage, handed over as it is grouped, holds most of its groups.
   start(size, parts, false);
 }
 
 std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
 
-void Counting::give(void* storage, std::size_t bytes) { pool_.add(storage, bytes); }
+void Counting::give(void* storage, std::size_t bytes) {
+  if (!counted_) pool_.add(storage, bytes);
+}
 
 void Counting::reserve(std::size_t values, unsigned parts) {
+  if (counted_) return;
   // Every stream may leave its last chunk part-filled, and every thread a run of chunks unused.
   pool_.reserve(values * entry_bytes() + (range_.groups() + Pool::kRun) * parts * pool_.chunk());
 }
 
 void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
+  if (counted_) {
+    std::vector<Counts>& seconds = counted_->second;
+    team.run(
+        [&](unsigned part) { seconds[part].add_within(share_of(values, part, team.parts())); });
+    return;
+  }
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
@@ -95,6 +117,13 @@ void Counting::finish() {
 }
 
 std::uint64_t Counting::tally(Team& team) const {
+  if (counted_) {
+    Counts second = counted_->second.front();
+    for (std::size_t part = 1; part < counted_->second.size(); ++part) {
+      second.add(counted_->second[part]);
+    }
+    return counted_->first.pairs(second);
+  }
   return std::visit(
       [&](const auto& lists) {
         const unsigned parts = team.parts();

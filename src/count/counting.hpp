@@ -1,12 +1,15 @@
-// The counting engine: the first list grouped on its range, then the second, then the tally.
+// The counting engine: the first list counted or grouped on its range, then the second, then the
+// tally.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
 
+#include "count/counts.hpp"
 #include "count/grouping.hpp"
 
 namespace matchcount {
@@ -25,11 +28,21 @@ struct GroupedLists {
   bool first_done = false;
 };
 
+// Lists whose first list spans few keys: that list counted in one table, and the second in a
+// table for each thread, within the first list's keys, added up when they are tallied.
+struct CountedLists {
+  Counts first;
+  std::vector<Counts> second;
+};
+
 // Both the library and the program count through this.
 class Counting {
  public:
-  // Groups the first list, whose key range is given, on the team.
-  Counting(std::span<const std::int32_t> first, KeyRange range, Team& team);
+  // Counts or groups the first list, whose key range is given, on the team: counted in a table
+  // where it spans few keys and neither list, of at most `second_size` entries, is so long that a
+  // counter could overflow; grouped otherwise.
+  Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
+           Team& team);
   // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
   // of any length, each grouped on a thread of its own with add(), and whose storage is given to
   // the groups as they are grouped.
@@ -41,7 +54,7 @@ class Counting {
   // Makes room for grouping this many more values at once.
   void reserve(std::size_t values, unsigned parts);
 
-  // Groups the next part of the second list, on the team.
+  // Counts or groups the next part of the second list, on the team.
   void add_second(std::span<const std::int32_t> values, Team& team);
 
   // Groups values as they come on `parts` threads, each part into streams of its own: at most
@@ -71,6 +84,7 @@ class Counting {
 
   KeyRange range_;
   Pool pool_;
+  std::optional<CountedLists> counted_;  // the lists, where they are counted; grouped otherwise
   std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
 };
 

@@ -76,7 +76,7 @@ void Counts::cover(std::uint32_t least, std::uint32_t most) {
   const std::uint64_t before = std::min<std::uint64_t>(least, (size - wanted) / 2);
   base_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(least - before, std::uint64_t{UINT32_MAX} - size + 1));
-  std::vector<std::uint32_t> table(size);
+  std::vector<std::uint32_t, LineAllocator<std::uint32_t>> table(size);
   if (!table_.empty()) {
     std::copy(table_.begin() + (had_least - had), table_.begin() + (had_most - had) + 1,
               table.begin() + (had_least - base_));

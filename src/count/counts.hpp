@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "count/grouping.hpp"
 #include "count/list.hpp"
+#include "platform/cache_lines.hpp"
 
 namespace matchcount {
 
@@ -17,6 +19,11 @@ class Counts {
  public:
   // The most keys a table spans: 256 KiB of counters.
   static constexpr std::uint32_t kMostKeys = std::uint32_t{1} << 16;
+
+  // Whether a table spans the keys of range, and counts lists of this many values without its
+  // counters overflowing.
+  static bool covers(KeyRange range) { return range.span < kMostKeys; }
+  static bool holds(std::size_t values) { return std::in_range<std::uint32_t>(values); }
 
   // A table that grows to hold what it counts.
   Counts() = default;
@@ -51,7 +58,7 @@ class Counts {
   std::uint32_t base_ = 0;   // the key of table_[0]
   std::uint32_t least_ = 0;  // the smallest and the largest key that may have a count
   std::uint32_t most_ = 0;
-  std::vector<std::uint32_t> table_;
+  std::vector<std::uint32_t, LineAllocator<std::uint32_t>> table_;
 };
 
 }  // namespace matchcount

@@ -265,15 +265,4 @@ template std::uint64_t tally(std::span<const Groups<std::int32_t>>,
 template std::vector<std::size_t> balance(std::span<const Groups<std::uint16_t>>, unsigned);
 template std::vector<std::size_t> balance(std::span<const Groups<std::int32_t>>, unsigned);
 
-void count_keys(std::span<const std::int32_t> values, const KeyRange range, std::uint64_t* counts) {
-  const std::uint32_t outside = range.span + 1;
-  for (const std::int32_t value : values) ++counts[std::min(range.key(value), outside)];
-}
-
-std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second, const KeyRange range) {
-  std::uint64_t common = 0;
-  for (std::size_t key = 0; key <= range.span; ++key) common += std::min(first[key], second[key]);
-  return common;
-}
-
 }  // namespace matchcount

@@ -23,12 +23,4 @@ std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups
 template <class Entry>
 std::vector<std::size_t> balance(std::span<const Groups<Entry>> first, unsigned parts);
 
-// How often each key occurs among values: keys 0 to range.span at their own index, and all
-// keys out of range together at index range.span + 1. For ranges small enough to count without
-// grouping; counts has range.span + 2 counters.
-void count_keys(std::span<const std::int32_t> values, KeyRange range, std::uint64_t* counts);
-
-// The pairs of two lists, from how often each key occurs in each.
-std::uint64_t pairs(const std::uint64_t* first, const std::uint64_t* second, KeyRange range);
-
 }  // namespace matchcount

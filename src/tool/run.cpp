@@ -83,7 +83,7 @@ std::string count_lists(Reader& reader, int input_fd, std::uint64_t& common, boo
   if (!failure.empty() || size == 0) return failure;
   team.post([&] {
     Team alone(1);
-    counting = std::make_unique<Counting>(first.entries(), key_range(first.entries()), alone);
+    counting = std::make_unique<Counting>(first.entries(), key_range(first.entries()), size, alone);
     // The first list's own storage is free once it has been grouped.
     counting->give(first.data(), size * sizeof(std::int32_t));
   });
