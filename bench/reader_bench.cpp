@@ -17,7 +17,7 @@
 
 #include "parse/digits.hpp"
 #include "parse/reader.hpp"
-#include "parse/scan.hpp"
+#include "parse/scans.hpp"
 #include "platform/cpu.hpp"
 
 namespace {
@@ -25,7 +25,6 @@ namespace {
 using matchcount::is_space;
 using matchcount::Read;
 using matchcount::Reader;
-using matchcount::platform::VectorSet;
 
 constexpr int kPasses = 7;
 
@@ -91,18 +90,6 @@ bool read_all(const Text& text, matchcount::Scan scan, Pass& pass) {
   return true;
 }
 
-const char* name_of(VectorSet set) {
-  switch (set) {
-    case VectorSet::avx2:
-      return "avx2";
-    case VectorSet::sse2:
-      return "sse2";
-    case VectorSet::portable:
-      break;
-  }
-  return "portable";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,26 +98,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::string_view> args(argv, argv + argc);
-  const VectorSet best = matchcount::platform::best_vector_set();
   for (std::size_t arg = 1; arg < args.size(); ++arg) {
     Text text;
     if (!load(args[arg], text)) {
       std::cerr << "matchcount-reader-bench: cannot read " << args[arg] << '\n';
       return 1;
     }
-    for (const VectorSet set : {VectorSet::portable, VectorSet::sse2, VectorSet::avx2}) {
-      if (set > best) break;
+    for (const matchcount::ScanKernel& kernel : matchcount::scan_kernels()) {
+      if (!matchcount::platform::cpu_has(kernel.needs)) continue;
       double fastest = 0;
       Pass pass;
       for (int round = 0; round < kPasses; ++round) {
-        if (!read_all(text, matchcount::scan_for(set), pass)) {
+        if (!read_all(text, kernel.scan, pass)) {
           std::cerr << "matchcount-reader-bench: " << args[arg]
                     << " holds a token that is not a number\n";
           return 1;
         }
         if (round == 0 || pass.seconds < fastest) fastest = pass.seconds;
       }
-      std::cout << args[arg] << '\t' << name_of(set) << '\t' << pass.numbers << " numbers\tsum "
+      std::cout << args[arg] << '\t' << kernel.name << '\t' << pass.numbers << " numbers\tsum "
                 << pass.sum << '\t' << std::fixed << std::setprecision(2)
                 << fastest * 1e9 / static_cast<double>(pass.numbers) << " ns a number\n";
     }

@@ -5,21 +5,17 @@
 #include <cstring>
 #include <numeric>
 
+#include "count/loops.hpp"
 #include "platform/cache.hpp"
-#include "platform/vector.hpp"
 
 namespace matchcount {
 namespace {
 
-MATCHCOUNT_VECTOR_CLONES KeyRange range_of(std::span<const std::int32_t> values) {
-  const KeyRange whole;
-  std::uint32_t low = UINT32_MAX;
+// With the widest vector instructions there are.
+KeyRange range_of(std::span<const std::int32_t> values) {
+  std::uint32_t low = 0;
   std::uint32_t high = 0;
-  for (const std::int32_t value : values) {
-    const std::uint32_t key = whole.key(value);
-    low = std::min(low, key);
-    high = std::max(high, key);
-  }
+  best_loops().keys_between(values.data(), values.size(), low, high);
   return {low, high - low};
 }
 

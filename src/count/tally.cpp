@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "platform/vector.hpp"
+#include "count/loops.hpp"
 #include "sizes.hpp"
 
 namespace matchcount {
@@ -59,16 +59,6 @@ std::uint64_t pair_up(Pieces<Entry> first, std::size_t size, Pieces<Entry> secon
   return common;
 }
 
-// The sum over both tables of the smaller count of each key.
-MATCHCOUNT_VECTOR_CLONES std::uint64_t smaller_counts(const std::uint16_t* firsts,
-                                                      const std::uint16_t* seconds,
-                                                      std::size_t size) {
-  // No sum outgrows 32 bits: it is at most the size of a group with 16-bit counts.
-  std::uint32_t common = 0;
-  for (std::size_t key = 0; key < size; ++key) common += std::min(firsts[key], seconds[key]);
-  return common;
-}
-
 // For groups that fill much of the table: counts both lists, each in a table of its own, and
 // adds up the smaller count of each key; no loop then waits on a counter it has just changed.
 // Every count must fit in 16 bits.
@@ -89,7 +79,8 @@ std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second, std::span<st
     for (const Entry entry : one.subspan(both)) ++firsts[index(entry)];
     for (const Entry entry : other.subspan(both)) ++seconds[index(entry)];
   }
-  const std::uint64_t common = smaller_counts(firsts.data(), seconds.data(), firsts.size());
+  const std::uint64_t common =
+      best_loops().smaller_counts(firsts.data(), seconds.data(), firsts.size());
   std::fill(firsts.begin(), firsts.end(), std::uint16_t{0});
   std::fill(seconds.begin(), seconds.end(), std::uint16_t{0});
   return common;

@@ -11,6 +11,14 @@ namespace matchcount {
 [[gnu::always_inline]] inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 [[gnu::always_inline]] inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of the eight digits in a word, each a byte that holds its value, the highest digit
+// in the lowest byte: pairs, fours and eights are combined in turn.
+[[gnu::always_inline]] inline std::uint64_t combine_digits(std::uint64_t v) {
+  v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
+  v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
+  return (v * 10000 + (v >> 32)) & 0xffffffffULL;
+}
+
 // If text starts with one to ten digits followed by something else, stores their value and
 // returns how many there are; otherwise returns 0. Looks at up to eleven bytes, the first eight
 // at once. Always inlined, and calling nothing, as it is compiled into code for several
@@ -24,12 +32,8 @@ namespace matchcount {
   const std::uint64_t others = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
   const int length = others != 0 ? __builtin_ctzll(others) / 8 : 8;
   if (length == 0) return 0;
-  // Move the digits to the top, the leading bytes becoming leading zeros, and combine them in
-  // pairs, fours and eights.
-  std::uint64_t v = values << (8 * (8 - length));
-  v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ff;
-  v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffff;
-  v = (v * 10000 + (v >> 32)) & 0xffffffff;
+  // Move the digits to the top, the leading bytes becoming leading zeros.
+  std::uint64_t v = combine_digits(values << (8 * (8 - length)));
   if (length < 8 || !is_digit(text[8])) {
     magnitude = v;
     return static_cast<std::size_t>(length);

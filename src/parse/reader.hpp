@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "parse/scan.hpp"
+#include "parse/scans.hpp"
 
 namespace matchcount {
 
@@ -32,7 +32,7 @@ enum class Read { number, ended, not_integer, out_of_range, failed };
 class Reader {
  public:
   // Reads runs of numbers with the scan given, the fastest this CPU has unless a test chooses.
-  explicit Reader(Source source, Scan scan = best_scan());
+  explicit Reader(Source source, Scan scan = best_scan().scan);
 
   // Reads numbers into values, at most room of them, for as long as each is an optional sign and
   // digits that stand for a 32-bit value and end inside the buffer. Returns how many it read,

@@ -1,21 +1,27 @@
-// Which vector instructions the CPU that runs the program offers.
+// Which instruction sets the CPU that runs the program offers, and the best kernel it can run.
 #include "platform/cpu.hpp"
 
 namespace matchcount::platform {
+namespace {
 
-VectorSet best_vector_set() {
-#if MATCHCOUNT_X86_SCANS
+std::uint32_t read_features() {
+  std::uint32_t features = 0;
+#if defined(__x86_64__) || defined(__i386__)
   // The compiler's runtime reads CPUID once, and for AVX also asks whether the system saves the
   // wide registers.
   __builtin_cpu_init();
-  // The AVX2 scan is compiled to count bits with POPCNT too, which the CPU is asked for apart.
-  if (static_cast<bool>(__builtin_cpu_supports("avx2")) &&
-      static_cast<bool>(__builtin_cpu_supports("popcnt"))) {
-    return VectorSet::avx2;
-  }
-  if (static_cast<bool>(__builtin_cpu_supports("sse2"))) return VectorSet::sse2;
+  if (__builtin_cpu_supports("sse2")) features |= kSse2;
+  if (__builtin_cpu_supports("popcnt")) features |= kPopcnt;
+  if (__builtin_cpu_supports("avx2")) features |= kAvx2;
 #endif
-  return VectorSet::portable;
+  return features;
+}
+
+}  // namespace
+
+std::uint32_t cpu_features() {
+  static const std::uint32_t features = read_features();
+  return features;
 }
 
 }  // namespace matchcount::platform

@@ -1,12 +1,32 @@
-// Which vector instructions the CPU that runs the program offers.
+// Which instruction sets the CPU that runs the program offers, and the best kernel it can run.
 #pragma once
+
+#include <cstdint>
+#include <span>
 
 namespace matchcount::platform {
 
-// The instruction sets that code is compiled for, each wider than the one before.
-enum class VectorSet { portable, sse2, avx2 };
+// Instruction sets that code is compiled for, as bits of a set of them.
+enum CpuFeature : std::uint32_t {
+  kSse2 = 1U << 0,
+  kPopcnt = 1U << 1,
+  kAvx2 = 1U << 2,
+};
 
-// The widest set that this build has code for and this CPU (and its system) can run.
-VectorSet best_vector_set();
+// The features that this CPU, and its system, offer: read once.
+std::uint32_t cpu_features();
+
+// Whether this CPU offers every feature of `needs`.
+inline bool cpu_has(std::uint32_t needs) { return (needs & ~cpu_features()) == 0; }
+
+// The first of kernels, each with the features it `needs`, that this CPU can run; the last
+// needs none.
+template <class Kernel>
+const Kernel& best_for_cpu(std::span<const Kernel> kernels) {
+  for (const Kernel& kernel : kernels) {
+    if (cpu_has(kernel.needs)) return kernel;
+  }
+  return kernels.back();
+}
 
 }  // namespace matchcount::platform

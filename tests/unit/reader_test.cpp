@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "parse/scan.hpp"
+#include "parse/scans.hpp"
 #include "platform/cpu.hpp"
 
 namespace matchcount {
@@ -133,13 +133,11 @@ const std::vector<Case>& cases() {
   return table;
 }
 
-// The portable loop alone, then the scan for each instruction set that this CPU has.
+// Every scan of the registry that this CPU can run, the portable loop among them.
 std::vector<Scan> scans() {
-  std::vector<Scan> all{nullptr};
-  for (const auto set : {platform::VectorSet::sse2, platform::VectorSet::avx2}) {
-    if (platform::best_vector_set() >= set && scan_for(set) != nullptr) {
-      all.push_back(scan_for(set));
-    }
+  std::vector<Scan> all;
+  for (const ScanKernel& kernel : scan_kernels()) {
+    if (platform::cpu_has(kernel.needs)) all.push_back(kernel.scan);
   }
   return all;
 }

@@ -1,10 +1,11 @@
-// Reading runs of numbers 64 bytes at a time with vector instructions, chosen by the CPU.
+// The registry of scans: code that reads runs of numbers 64 bytes at a time, one for each
+// instruction set, and the one the reader uses.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/cpu.hpp"
+#include <span>
+#include <string_view>
 
 namespace matchcount {
 
@@ -17,11 +18,16 @@ namespace matchcount {
 using Scan = std::size_t (*)(const char*& pos, const char* end, std::uint64_t& lines,
                              std::int32_t* values, std::size_t room);
 
-// The scan for an instruction set, or nullptr for the portable one: there, the reader's own
-// loop reads every number.
-Scan scan_for(platform::VectorSet set);
+struct ScanKernel {
+  std::string_view name;
+  std::uint32_t needs;  // the platform::CpuFeature bits it is compiled for
+  Scan scan;            // nullptr for the portable one: the reader's own loop reads every number
+};
 
-// The scan for the widest set that this CPU offers, chosen once.
-Scan best_scan();
+// Every scan this build has, the widest first, the portable one last.
+std::span<const ScanKernel> scan_kernels();
+
+// The widest scan this CPU can run, chosen once.
+const ScanKernel& best_scan();
 
 }  // namespace matchcount

@@ -1,0 +1,135 @@
+// The scan's operations on a 64-byte block: its bytes classified at once, and numbers converted
+// from where they end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "parse/digits.hpp"
+
+namespace matchcount {
+
+// One bit a byte of a 64-byte block, the first byte lowest.
+struct BlockMasks {
+  std::uint64_t spaces;
+  std::uint64_t line_ends;
+  std::uint64_t digits;
+  std::uint64_t signs;
+  std::uint64_t minuses;
+};
+
+// What the scan does to a block of bytes, with the vector operations of Isa: a Vector of kWidth
+// bytes, load(), splat(), sub(), min() of unsigned bytes, equal(), either() and bits(), the mask of
+// a vector's bytes that are all ones; kCountsBits, whether it counts bits in one instruction; and,
+// where it converts four numbers at once, convert_four() and convert_four_long(). Each file that
+// compiles it for an instruction set gives it an Isa of its own, internal to that file, which
+// makes every member internal too: no copy compiled for one set is ever linked in place of
+// another. It calls nothing that is not always inlined for that reason.
+template <class Isa>
+struct BlockOps {
+  static constexpr int kBlock = 64;
+  static constexpr bool kConvertsFour = requires(const char* end, std::int32_t* values) {
+    Isa::convert_four(end, end, end, end, values);
+  };
+
+  // The bits below bit `at`, for at from 0 to 64.
+  [[gnu::always_inline]] static std::uint64_t below(int at) {
+    return at == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1;
+  }
+
+  // The bits set: by the instruction where the instruction set has one, otherwise in registers,
+  // since a call to the library's count would cost as much as the rest of a block's work.
+  [[gnu::always_inline]] static int bit_count(std::uint64_t bits) {
+    if constexpr (Isa::kCountsBits) {
+      return __builtin_popcountll(bits);
+    } else {
+      bits -= (bits >> 1) & 0x5555555555555555ULL;
+      bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+      bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+      return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+    }
+  }
+
+  [[gnu::always_inline]] static int highest(std::uint64_t bits) {
+    return 63 - __builtin_clzll(bits);
+  }
+
+  // The first of bits, or 63 where none is left: the lanes past a block's last number are
+  // filled from there, and their values are never counted.
+  [[gnu::always_inline]] static int first(std::uint64_t bits) {
+    return __builtin_ctzll(bits | (std::uint64_t{1} << 63));
+  }
+
+  [[gnu::always_inline]] static BlockMasks classify(const char* block) {
+    BlockMasks masks{0, 0, 0, 0, 0};
+    for (int at = 0; at < kBlock; at += Isa::kWidth) {
+      const auto bytes = Isa::load(block + at);
+      // A byte is in a range when its distance from the range's start, unsigned, is at most the
+      // range's width: tab to carriage return are 9 to 13.
+      const auto from_tab = Isa::sub(bytes, Isa::splat(9));
+      const auto controls = Isa::equal(Isa::min(from_tab, Isa::splat(4)), from_tab);
+      const auto from_zero = Isa::sub(bytes, Isa::splat('0'));
+      const auto digits = Isa::equal(Isa::min(from_zero, Isa::splat(9)), from_zero);
+      const auto minuses = Isa::equal(bytes, Isa::splat('-'));
+      const auto spaces = Isa::either(controls, Isa::equal(bytes, Isa::splat(' ')));
+      masks.spaces |= Isa::bits(spaces) << at;
+      masks.line_ends |= Isa::bits(Isa::equal(bytes, Isa::splat('\n'))) << at;
+      masks.digits |= Isa::bits(digits) << at;
+      masks.signs |= Isa::bits(Isa::either(minuses, Isa::equal(bytes, Isa::splat('+')))) << at;
+      masks.minuses |= Isa::bits(minuses) << at;
+    }
+    return masks;
+  }
+
+  // The value of the `length` digits, one to eight, that end just before `end`.
+  [[gnu::always_inline]] static std::uint64_t digits_before(const char* end, std::size_t length) {
+    std::uint64_t v = 0;
+    __builtin_memcpy(&v, end - 8, sizeof v);
+    // A digit character holds its value in its low four bits, and the bytes before the digits
+    // become leading zeros.
+    static constexpr std::uint64_t kDigitBits[9] = {
+        0,
+        0x0f00000000000000ULL,
+        0x0f0f000000000000ULL,
+        0x0f0f0f0000000000ULL,
+        0x0f0f0f0f00000000ULL,
+        0x0f0f0f0f0f000000ULL,
+        0x0f0f0f0f0f0f0000ULL,
+        0x0f0f0f0f0f0f0f00ULL,
+        0x0f0f0f0f0f0f0f0fULL,
+    };
+    return combine_digits(v & kDigitBits[length]);
+  }
+
+  // Where the first of stops lies in block, and past it.
+  [[gnu::always_inline]] static const char* next_end(const char* block, std::uint64_t& stops) {
+    const char* end = block + first(stops);
+    stops &= stops - 1;
+    return end;
+  }
+
+  // Converts the count numbers that end at stops into values, four at a time straight from
+  // registers: vectors loaded from scalars just stored would wait for the stores. Each number is
+  // the run of digits that ends the bytes before its end, so its start is never needed: eight
+  // bytes for numbers of at most eight digits and, with a sign, seven; sixteen for wide ones, of
+  // at most sixteen and fifteen, which are checked against the 32-bit range. Returns false, with
+  // values part written, if one lies outside it. Writes up to three values past count.
+  template <bool kWide>
+  [[gnu::always_inline]] static bool convert(const char* block, std::uint64_t stops,
+                                             std::size_t count, std::int32_t* values) {
+    for (std::size_t at = 0; at < count; at += 4) {
+      const char* a = next_end(block, stops);
+      const char* b = next_end(block, stops);
+      const char* c = next_end(block, stops);
+      const char* d = next_end(block, stops);
+      if constexpr (kWide) {
+        if (!Isa::convert_four_long(a, b, c, d, count - at, values + at)) return false;
+      } else {
+        Isa::convert_four(a, b, c, d, values + at);
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace matchcount

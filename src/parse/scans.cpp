@@ -1,0 +1,45 @@
+// The registry of scans: code that reads runs of numbers 64 bytes at a time, one for each
+// instruction set, and the one the reader uses.
+#include "parse/scans.hpp"
+
+#include <array>
+
+#include "platform/cpu.hpp"
+
+namespace matchcount {
+
+// Each compiled in a file of its own, for its own instruction set, where the target is an x86
+// processor.
+std::size_t scan_sse2(const char*& pos, const char* end, std::uint64_t& lines, std::int32_t* values,
+                      std::size_t room);
+std::size_t scan_avx2(const char*& pos, const char* end, std::uint64_t& lines, std::int32_t* values,
+                      std::size_t room);
+
+namespace {
+
+using platform::kAvx2;
+using platform::kPopcnt;
+using platform::kSse2;
+
+// The widest first. The AVX2 scan is compiled to count bits with POPCNT too, which CPUs report
+// apart.
+#if MATCHCOUNT_X86_SCANS
+constexpr std::array kScans{
+    ScanKernel{"avx2", kAvx2 | kPopcnt, scan_avx2},
+    ScanKernel{"sse2", kSse2, scan_sse2},
+    ScanKernel{"portable", 0, nullptr},
+};
+#else
+constexpr std::array kScans{ScanKernel{"portable", 0, nullptr}};
+#endif
+
+}  // namespace
+
+std::span<const ScanKernel> scan_kernels() { return kScans; }
+
+const ScanKernel& best_scan() {
+  static const ScanKernel& best = platform::best_for_cpu(scan_kernels());
+  return best;
+}
+
+}  // namespace matchcount
