@@ -6,7 +6,6 @@
 
 #include "parse/digits.hpp"
 #include "parse/reader.hpp"
-#include "platform/io.hpp"
 
 namespace matchcount {
 
@@ -32,9 +31,9 @@ std::span<const char> PartSource::lend() {
   return lent;
 }
 
-void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first) {
+void PartSource::aim(const ReadAt& read_at, std::uint64_t begin, std::uint64_t end, bool first) {
   memory_ = nullptr;
-  fd_ = fd;
+  read_at_ = &read_at;
   next_ = begin;
   end_ = end;
   in_token_ = false;
@@ -42,14 +41,14 @@ void PartSource::aim(int fd, std::uint64_t begin, std::uint64_t end, bool first)
   if (first || begin == 0) return;
   // Past the rest of a token that the part before holds, if one runs into this part.
   std::array<char, 256> block{};
-  const long before = platform::read_at(fd, block.data(), 1, begin - 1);
+  const long before = read_at(block.data(), 1, begin - 1);
   if (before <= 0 || is_space(block[0])) {
     failed_ = std::min(before, 0L);
     return;
   }
   while (next_ < end_) {
-    const long got = platform::read_at(fd, block.data(),
-                                       std::min<std::uint64_t>(block.size(), end_ - next_), next_);
+    const long got =
+        read_at(block.data(), std::min<std::uint64_t>(block.size(), end_ - next_), next_);
     if (got <= 0) {
       failed_ = std::min(got, 0L);
       return;
@@ -72,8 +71,7 @@ long PartSource::read(char* into, std::size_t size) {
   }
   if (failed_ < 0) return failed_;
   if (next_ < end_) {
-    const long got =
-        platform::read_at(fd_, into, std::min<std::uint64_t>(size, end_ - next_), next_);
+    const long got = (*read_at_)(into, std::min<std::uint64_t>(size, end_ - next_), next_);
     if (got > 0) {
       next_ += static_cast<std::uint64_t>(got);
       in_token_ = !is_space(into[got - 1]);
@@ -83,7 +81,7 @@ long PartSource::read(char* into, std::size_t size) {
   if (!in_token_) return 0;
   // The rest of the token that runs past the part, a little at a time: a reader needs no more
   // than it shows of one that is not a number.
-  const long got = platform::read_at(fd_, into, std::min<std::size_t>(size, kShown + 1), next_);
+  const long got = (*read_at_)(into, std::min<std::size_t>(size, kShown + 1), next_);
   if (got <= 0) return got;
   const auto kept = std::find_if(into, into + got, is_space) - into;
   next_ += static_cast<std::uint64_t>(kept);

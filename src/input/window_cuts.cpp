@@ -42,7 +42,7 @@ std::vector<std::uint64_t> WindowCuts::cut(std::uint64_t at, std::uint64_t lengt
   return cuts;
 }
 
-void WindowCuts::took(const std::vector<std::uint64_t>& cuts, const std::vector<Duration>& done) {
+void WindowCuts::took(std::span<const std::uint64_t> cuts, std::span<const Duration> done) {
   for (std::size_t p = 0; p < pace_.size(); ++p) {
     const std::uint64_t bytes = cuts[p + 1] - cuts[p];
     const double seconds = std::chrono::duration<double>(done[p]).count();

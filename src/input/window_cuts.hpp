@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace matchcount {
@@ -22,7 +23,7 @@ class WindowCuts {
   [[nodiscard]] std::vector<std::uint64_t> cut(std::uint64_t at, std::uint64_t length) const;
 
   // How long after the window's start each part, of the cuts given, was done.
-  void took(const std::vector<std::uint64_t>& cuts, const std::vector<Duration>& done);
+  void took(std::span<const std::uint64_t> cuts, std::span<const Duration> done);
 
  private:
   std::vector<double> pace_;  // bytes a second of each part, or 0 until one is measured

@@ -47,7 +47,7 @@ void Reader::lend(std::span<const char> bytes) {
   end_ = bytes.data() + bytes.size();
 }
 
-void Reader::replace_unread(std::string_view bytes) {
+void Reader::replace_leftover(std::string_view bytes) {
   bytes = bytes.substr(0, kBufferSize);
   std::memmove(data(), bytes.data(), bytes.size());
   end_ = data() + bytes.size();
@@ -149,6 +149,25 @@ std::string Reader::token(bool number) {
     text += *pos_++;
   }
   return text;
+}
+
+Failure Reader::failure(Read result, std::uint64_t lines_before) {
+  switch (result) {
+    case Read::ended:
+      return {.kind = Failure::Kind::ended};
+    case Read::failed:
+      return {.kind = Failure::Kind::read_error, .error = error_};
+    case Read::out_of_range:
+      return {.kind = Failure::Kind::out_of_range,
+              .line = lines_before + token_line_,
+              .token = token(true)};
+    case Read::not_integer:
+    case Read::number:
+      break;
+  }
+  return {.kind = Failure::Kind::not_integer,
+          .line = lines_before + token_line_,
+          .token = token(false)};
 }
 
 // Reads more after the current token's start, keeping enough of the token to show it; false at

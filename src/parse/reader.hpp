@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "parse/failure.hpp"
 #include "parse/scans.hpp"
 
 namespace matchcount {
@@ -16,9 +17,6 @@ namespace matchcount {
 // Where the bytes come from: reads up to size bytes into `into` and returns how many, 0 at the
 // end of the input, or a negated errno.
 using Source = std::function<long(char* into, std::size_t size)>;
-
-// Bytes of a bad token that a message shows before it cuts it short.
-constexpr std::size_t kShown = 40;
 
 // Bytes kept readable before and after the bytes read: after them, a byte that is never a digit
 // and room for a number's conversion to look past it; before them, room for the scan's.
@@ -45,12 +43,13 @@ class Reader {
   // The line on which the last token started, counted from 1.
   [[nodiscard]] std::uint64_t token_line() const { return token_line_; }
 
-  // Bytes read from the source and not yet used, and the line the next of them is on.
+  // Bytes read from the source and not yet used: those left over, and the line the next of them
+  // is on.
   [[nodiscard]] std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
-  [[nodiscard]] std::string_view unread() const { return {pos_, buffered()}; }
-  // Takes bytes, no more than a buffer holds, in place of those unread: they are read next, and
-  // then the source.
-  void replace_unread(std::string_view bytes);
+  [[nodiscard]] std::string_view leftover() const { return {pos_, buffered()}; }
+  // Takes bytes, no more than a buffer holds, in place of those left over: they are read next,
+  // and then the source.
+  void replace_leftover(std::string_view bytes);
   [[nodiscard]] std::uint64_t line() const { return lines_; }
 
   // Forgets what it holds, and reads on from its source as from the start of line 1: for a
@@ -71,6 +70,10 @@ class Reader {
   // and digits if it was a number, otherwise everything up to the next whitespace, reading on if
   // need be.
   std::string token(bool number);
+
+  // Why a read that returned `result`, anything but a number, stopped: the end of the input, a
+  // failed read, or the last token, on its line counted after lines_before others.
+  Failure failure(Read result, std::uint64_t lines_before = 0);
 
  private:
   bool refill();

@@ -35,8 +35,8 @@ struct LineAllocator {
   static T* allocate(std::size_t count) {
     return static_cast<T*>(::operator new (bytes(count), std::align_val_t{kCacheLine}));
   }
-  static void deallocate(T* storage, std::size_t count) {
-    ::operator delete (storage, bytes(count), std::align_val_t{kCacheLine});
+  static void deallocate(T* storage, std::size_t /*count*/) {
+    ::operator delete (storage, std::align_val_t{kCacheLine});
   }
   friend bool operator==(const LineAllocator& /*one*/, const LineAllocator& /*other*/) {
     return true;

@@ -1,4 +1,5 @@
-// Windows of a pipe's bytes, read ahead on a thread of their own while earlier windows are used.
+// A pipe's bytes in windows, read ahead into a ring on a thread of their own while earlier windows
+// are used.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +17,18 @@ namespace matchcount {
 // The bytes are read into a ring twice as long as the longest window, so that the next window
 // arrives while the last is read. A window never wraps around the ring: one that ends there
 // inside a token leaves the rest of it to read_token_rest().
-class StreamWindows {
+class PipeRing {
  public:
-  // Windows of the stream fd, after the bytes `held` that were read from it already, from
-  // held_offset of the stream on: read ahead on a thread of their own if `ahead` and one can be
-  // started, otherwise as they are asked for.
-  StreamWindows(int fd, std::string_view held, std::uint64_t held_offset, bool ahead = true);
-  StreamWindows(const StreamWindows&) = delete;
-  StreamWindows& operator=(const StreamWindows&) = delete;
-  StreamWindows(StreamWindows&&) = delete;
-  StreamWindows& operator=(StreamWindows&&) = delete;
+  // Windows of the stream fd, after the bytes `leftover` that were read from it already and not
+  // used, which lie from `offset` of the stream on: read ahead on a thread of their own if
+  // `ahead` and one can be started, otherwise as they are asked for.
+  PipeRing(int fd, std::string_view leftover, std::uint64_t offset, bool ahead = true);
+  PipeRing(const PipeRing&) = delete;
+  PipeRing& operator=(const PipeRing&) = delete;
+  PipeRing(PipeRing&&) = delete;
+  PipeRing& operator=(PipeRing&&) = delete;
   // Stops reading ahead; a read that is still waiting for input ends with the process.
-  ~StreamWindows();
+  ~PipeRing();
 
   // The next window, once the last one is used: up to `bytes` bytes of those read past it,
   // more only to end a token that runs past them, and ending at whitespace where they hold any.
@@ -45,8 +46,8 @@ class StreamWindows {
   // Stops reading ahead, once the read under way has ended, and frees the ring: for when the
   // last window is used.
   void release();
-  // What was read and is in no window.
-  [[nodiscard]] std::string rest();
+  // What was read and is in no window: the bytes left over.
+  [[nodiscard]] std::string leftover();
 
  private:
   struct Ahead;
@@ -59,9 +60,10 @@ class StreamWindows {
 
   std::shared_ptr<Ahead> ahead_;
   platform::Thread thread_;
-  std::string rest_;     // what was unused when the ring was freed
-  std::string carry_;    // read past a token longer than the ring's free half, for the next window
-  std::string carried_;  // the window that holds what was carried
+  std::string leftover_;  // what was in no window when the ring was freed
+  // Read past a token longer than the ring's free half, outside the ring: the next window.
+  std::string overflow_;
+  std::string overflow_window_;  // that window, while it is read
   int error_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // A pipe's windows hold every byte once, in order, end at whole tokens, and read no further than
 // they may.
-#include "input/stream_windows.hpp"
+#include "input/pipe_ring.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@ std::thread write_in_pieces(Pipe& pipe, const std::string& text, std::size_t pie
 
 // Everything the windows give, and the rest of each token that runs past one, as a part's
 // reader would take it; fails where a window does not start at a token or whitespace.
-std::string read_all(StreamWindows& windows, std::size_t bytes) {
+std::string read_all(PipeRing& windows, std::size_t bytes) {
   std::string got;
   for (;;) {
     const std::span<const char> window = windows.next(bytes, SIZE_MAX / 2);
@@ -48,10 +48,10 @@ std::string read_all(StreamWindows& windows, std::size_t bytes) {
   }
   EXPECT_EQ(windows.error(), 0);
   windows.release();
-  return got + windows.rest();
+  return got + windows.leftover();
 }
 
-TEST(StreamWindows, GiveEveryByteOnceInOrder) {
+TEST(PipeRing, GiveEveryByteOnceInOrder) {
   const std::string long_token(2 * sizes::kStreamWindow + 100, '0');
   std::string many;
   for (int i = 0; i < 20000; ++i) many += std::to_string(i * 7919 % 100003) + (i % 9 ? " " : "\n");
@@ -81,7 +81,7 @@ TEST(StreamWindows, GiveEveryByteOnceInOrder) {
             done += static_cast<std::size_t>(got);
           }
           {
-            StreamWindows windows(pipe.ends[0], got, 0, ahead);
+            PipeRing windows(pipe.ends[0], got, 0, ahead);
             got = read_all(windows, bytes);
           }
           writer.join();
@@ -93,19 +93,19 @@ TEST(StreamWindows, GiveEveryByteOnceInOrder) {
   }
 }
 
-TEST(StreamWindows, ReadNoFurtherThanAllowedAndLeaveTheRestInThePipe) {
+TEST(PipeRing, ReadNoFurtherThanAllowedAndLeaveTheRestInThePipe) {
   for (const bool ahead : {true, false}) {
     Pipe pipe;
     const std::string sent = "11 22 33 44 55\n";
     ASSERT_EQ(write(pipe.ends[1], sent.data(), sent.size()), static_cast<long>(sent.size()));
     std::string after;
     {
-      StreamWindows windows(pipe.ends[0], "", 0, ahead);
+      PipeRing windows(pipe.ends[0], "", 0, ahead);
       // Two more entries of at least two bytes each, the last without its separator: 3 bytes.
       const std::span<const char> window = windows.next(64, 3);
       EXPECT_EQ(std::string(window.begin(), window.end()), "11 ");
       windows.release();
-      after = windows.rest();
+      after = windows.leftover();
     }
     // The writer still has the pipe open: nothing waits for bytes that are not there.
     std::array<char, 64> left{};

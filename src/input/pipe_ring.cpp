@@ -1,9 +1,11 @@
-// Windows of a pipe's bytes, read ahead on a thread of their own while earlier windows are used.
-#include "input/stream_windows.hpp"
+// A pipe's bytes in windows, read ahead into a ring on a thread of their own while earlier windows
+// are used.
+#include "input/pipe_ring.hpp"
 
 #include <algorithm>
 #include <utility>
 
+#include "input/pipe_ring_ahead.hpp"
 #include "parse/digits.hpp"
 #include "parse/reader.hpp"
 #include "platform/cache_lines.hpp"
@@ -14,74 +16,6 @@
 #include "threads/start_thread.hpp"
 
 namespace matchcount {
-
-// What the windows and the thread that reads ahead share: the thread keeps it for as long as a
-// read of its own is under way. Positions count the bytes of the stream from the first held.
-struct StreamWindows::Ahead {
-  explicit Ahead(int fd) : input(fd) {}
-
-  platform::StreamInput input;
-  platform::Mutex mutex;
-  platform::Condition changed;
-  platform::Pages storage;  // the ring, with kPadding bytes before and after it
-  char* ring = nullptr;
-  std::uint64_t capacity = 0;
-  std::uint64_t read = 0;     // read into the ring
-  std::uint64_t used = 0;     // given in windows and tokens' rests
-  std::uint64_t in_use = 0;   // where the window being read begins: the ring is free before it
-  std::uint64_t bound = 0;    // how far reading may go
-  bool token_wanted = false;  // the rest of a token is wanted, past the bound if need be
-  bool reading = false;       // a read is under way, with the lock released
-  bool stopping = false;
-  bool ended = false;
-  int error = 0;
-
-  // Bytes the next read may take: as far as the bound, or a token's rest a little at a time,
-  // into the free ring up to its end.
-  [[nodiscard]] std::size_t room() const {
-    if (stopping || ended || error != 0 || full()) return 0;
-    std::uint64_t wanted = bound > read ? bound - read : 0;
-    if (wanted == 0 && token_wanted) wanted = kShown + 1;
-    return static_cast<std::size_t>(
-        std::min({wanted, capacity - read % capacity, capacity - kPadding - (read - in_use)}));
-  }
-
-  // Whether nothing more may be read until the window being read is used. The bytes just
-  // before it stay as they are, since its reader may look at them.
-  [[nodiscard]] bool full() const { return read - in_use + kPadding >= capacity; }
-
-  // Reads once into the ring, with the lock released meanwhile.
-  void read_once(std::unique_lock<platform::Mutex>& lock) {
-    const std::size_t size = room();
-    char* const into = ring + read % capacity;
-    // A token's rest is asked for once a read; the window asks again if it needs more.
-    token_wanted = false;
-    reading = true;
-    lock.unlock();
-    const long got = input.read_some(into, size);
-    lock.lock();
-    reading = false;
-    if (got > 0) {
-      read += static_cast<std::uint64_t>(got);
-    } else if (got == 0) {
-      ended = true;
-    } else {
-      error = static_cast<int>(-got);
-    }
-  }
-
-  // The thread that reads ahead, until the stream ends or fails, or it is stopped.
-  void read_ahead() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [this] { return stopping || (!reading && room() != 0); });
-      if (stopping) return;
-      read_once(lock);
-      changed.notify_all();
-      if (ended || error != 0) return;
-    }
-  }
-};
 
 namespace {
 
@@ -105,7 +39,7 @@ std::size_t window_size(std::span<const char> unused, std::size_t bytes, std::si
 
 }  // namespace
 
-StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_offset, bool ahead)
+PipeRing::PipeRing(int fd, std::string_view leftover, std::uint64_t offset, bool ahead)
     : ahead_(std::make_shared<Ahead>(fd)) {
   platform::widen_pipe(fd);
   Ahead& shared = *ahead_;
@@ -114,16 +48,17 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   // than two windows, which fill whole huge pages.
   const std::uint64_t fits =
       (2 * sizes::kStreamWindow - 2 * kPadding - kCacheLine) / kCacheLine * kCacheLine;
-  const std::uint64_t holds = (held.size() + kPadding + kCacheLine - 1) / kCacheLine * kCacheLine;
+  const std::uint64_t holds =
+      (leftover.size() + kPadding + kCacheLine - 1) / kCacheLine * kCacheLine;
   shared.capacity = std::max(fits, holds);
   // Left uninitialized: each byte is read into before it is used, but for the padding, which a
   // window's reader may look at.
   shared.storage = platform::Pages(shared.capacity + 2 * kPadding + kCacheLine);
-  shared.ring = placed_like(shared.storage.data() + kPadding, held_offset);
+  shared.ring = placed_like(shared.storage.data() + kPadding, offset);
   std::fill_n(shared.ring - kPadding, kPadding, '\0');
   std::fill_n(shared.ring + shared.capacity, kPadding, '\0');
-  std::copy(held.begin(), held.end(), shared.ring);
-  shared.read = shared.bound = held.size();
+  std::copy(leftover.begin(), leftover.end(), shared.ring);
+  shared.read = shared.bound = leftover.size();
   if (!ahead) return;
   // Where no thread can be started, windows are read as they are asked for.
   if (auto thread = start_thread([shared = ahead_] { shared->read_ahead(); })) {
@@ -131,7 +66,7 @@ StreamWindows::StreamWindows(int fd, std::string_view held, std::uint64_t held_o
   }
 }
 
-StreamWindows::~StreamWindows() {
+PipeRing::~PipeRing() {
   if (!thread_.joinable()) return;
   bool reading = false;
   {
@@ -147,14 +82,14 @@ StreamWindows::~StreamWindows() {
   }
 }
 
-std::span<const char> StreamWindows::unused_bytes() const {
+std::span<const char> PipeRing::unused_bytes() const {
   const Ahead& shared = *ahead_;
   const std::uint64_t at = shared.used % shared.capacity;
   const std::uint64_t size = std::min(shared.read - shared.used, shared.capacity - at);
   return {shared.ring + at, static_cast<std::size_t>(size)};
 }
 
-bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
+bool PipeRing::more(std::unique_lock<platform::Mutex>& lock) {
   Ahead& shared = *ahead_;
   if (shared.ended || shared.error != 0) return false;
   shared.token_wanted = true;
@@ -175,11 +110,11 @@ bool StreamWindows::more(std::unique_lock<platform::Mutex>& lock) {
   return shared.read != seen || shared.ended || shared.error != 0;
 }
 
-std::span<const char> StreamWindows::next(std::size_t bytes, std::uint64_t reach) {
-  if (!carry_.empty()) {
-    carried_ = std::move(carry_);
-    carry_.clear();
-    return {carried_.data(), carried_.size()};
+std::span<const char> PipeRing::next(std::size_t bytes, std::uint64_t reach) {
+  if (!overflow_.empty()) {
+    overflow_window_ = std::move(overflow_);
+    overflow_.clear();
+    return {overflow_window_.data(), overflow_window_.size()};
   }
   Ahead& shared = *ahead_;
   std::unique_lock lock(shared.mutex);
@@ -208,8 +143,8 @@ std::span<const char> StreamWindows::next(std::size_t bytes, std::uint64_t reach
   return {};
 }
 
-long StreamWindows::read_token_rest(char* into, std::size_t size) {
-  if (!carry_.empty()) return 0;
+long PipeRing::read_token_rest(char* into, std::size_t size) {
+  if (!overflow_.empty()) return 0;
   Ahead& shared = *ahead_;
   std::unique_lock lock(shared.mutex);
   for (;;) {
@@ -237,11 +172,11 @@ long StreamWindows::read_token_rest(char* into, std::size_t size) {
     return got;
   }
   const auto kept = std::find_if(into, into + got, is_space) - into;
-  carry_.assign(into + kept, into + got);
+  overflow_.assign(into + kept, into + got);
   return kept;
 }
 
-void StreamWindows::release() {
+void PipeRing::release() {
   if (thread_.joinable()) {
     {
       const std::lock_guard lock(ahead_->mutex);
@@ -251,22 +186,22 @@ void StreamWindows::release() {
     // Reading ahead stops at the lists' end, so no read is left waiting for input past them.
     thread_.join();
   }
-  rest_ = rest();
+  leftover_ = leftover();
   const std::lock_guard lock(ahead_->mutex);
   ahead_->storage = platform::Pages();
   ahead_->ring = nullptr;
   ahead_->capacity = 0;
 }
 
-std::string StreamWindows::rest() {
+std::string PipeRing::leftover() {
   Ahead& shared = *ahead_;
   const std::lock_guard lock(shared.mutex);
-  if (shared.ring == nullptr) return rest_;
-  std::string rest = carry_;
+  if (shared.ring == nullptr) return leftover_;
+  std::string leftover = overflow_;
   for (std::uint64_t at = shared.used; at < shared.read; ++at) {
-    rest += shared.ring[at % shared.capacity];
+    leftover += shared.ring[at % shared.capacity];
   }
-  return rest;
+  return leftover;
 }
 
 }  // namespace matchcount

@@ -1,0 +1,90 @@
+// What is done with the numbers the windows' parts read: both lists counted while their range is
+// small, grouped as they come, or held until it is known which numbers are entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "count/counting.hpp"
+#include "count/counts.hpp"
+#include "count/list.hpp"
+#include "input/number_sink.hpp"
+#include "input/window_source.hpp"
+#include "threads/team.hpp"
+
+namespace matchcount {
+
+// The first list is counted in a table on each thread while its values span few keys, and the
+// windows keep to its entries meanwhile; once they spread wider it is held where its parts were
+// read, and grouped once it is whole, each run handing its storage to the groups. The second
+// list is counted within the first's keys, or grouped as it is read. Numbers of a window that
+// may run past the lists are held apart until it is known which are entries.
+class ListSink final : public NumberSink {
+ public:
+  // For two lists of `size` entries each, read on the team's threads from the source's windows.
+  ListSink(std::size_t size, Team& team, const WindowSource& source);
+
+  [[nodiscard]] std::uint64_t keep_to(std::uint64_t have) const override;
+  void open(std::uint64_t have, bool only_entries) override;
+  Read read(unsigned p, Reader& reader, std::size_t& count, double share) override;
+  void close(std::span<const std::size_t> taken) override;
+
+  // Both lists are in: the groups are made ready, and what the windows held apart is freed.
+  void finish();
+  // The pairs the two lists share.
+  [[nodiscard]] std::uint64_t tally();
+
+ private:
+  // How a window's numbers are kept: counted as the first list's, held as the first list's,
+  // grouped as the second's, or held apart until it is known which are entries.
+  enum class Keep { count_first, hold_first, group_second, hold_apart };
+
+  // One thread's numbers.
+  struct Part {
+    // The first list's numbers, then those that follow in its window. Both lists start below a
+    // huge page, which would each hold much more than a short list's share of a thread. Once the
+    // first list fills that, it takes a whole huge page: grown a little at a time, its first one
+    // would stay in small pages, and cost a fault for each.
+    List held;
+    List apart;                  // a window's numbers that may run past the lists
+    std::size_t held_first = 0;  // how many of held are the first list's
+    // The first list's numbers while they span few keys, counted rather than held; then the
+    // second's within the first's keys.
+    Counts counts;
+    bool counting = true;  // whether counts holds every number of the first list read so far
+    Part();
+  };
+
+  // Holds the values a part has counted, if it counts, and holds all it reads from then on.
+  static void hold_counted(Part& part);
+  // Takes values of the second list that part p read.
+  void take_second(unsigned p, std::span<const std::int32_t> values);
+  void close_first(std::span<const std::size_t> taken);
+  // Counts the first list's values in one table, if they span few keys: those each part has
+  // counted and the first `firsts` it holds. Returns whether they do.
+  bool count_first(const std::vector<std::size_t>& firsts);
+  // The first list is whole, each part holding `firsts` of its entries and perhaps some of the
+  // second list's after them: groups it, and starts the second list's groups.
+  void group_first(std::vector<std::size_t> firsts);
+  // The range of the first list's values, which each part holds the first `firsts` of.
+  KeyRange first_range(const std::vector<std::size_t>& firsts);
+  // Groups the held first list, each thread its share by its pace, whichever parts hold it.
+  void group_held_first(const std::vector<std::size_t>& firsts);
+  // The list being grouped is whole: each part makes its groups ready, at once.
+  void finish_grouping();
+
+  std::size_t size_;
+  Team& team_;
+  const WindowSource& source_;
+  std::vector<std::unique_ptr<Part>> parts_;
+  std::unique_ptr<Counting> groups_;  // the groups, unless the lists are counted in tables
+  Counts first_counts_;               // the first list's counts, where it spans few keys
+  bool counting_first_ = true;        // whether every part still counts the first list
+  std::uint64_t have_ = 0;            // entries before the window open
+  Keep keep_ = Keep::count_first;
+};
+
+}  // namespace matchcount

@@ -1,0 +1,20 @@
+// Both lists read window by window, each window's parts at once on the threads of a team.
+#pragma once
+
+#include <cstdint>
+
+#include "input/number_sink.hpp"
+#include "input/window_source.hpp"
+#include "parse/failure.hpp"
+#include "threads/team.hpp"
+
+namespace matchcount {
+
+// Reads `entries` entries from the source's windows into the sink, the first of them after
+// `lines_before` line ends, each window's parts on the team's threads. Stops at the first failure
+// in input order; otherwise reads at most a few MiB past the last entry, and interprets nothing
+// after it.
+Status read_windows(WindowSource& source, NumberSink& sink, std::uint64_t entries,
+                    std::uint64_t lines_before, Team& team);
+
+}  // namespace matchcount
