@@ -6,7 +6,7 @@
 Each folder of src/ is a stage, declared in src/CMakeLists.txt in order, lowest first, and in
 its own CMakeLists.txt with the stages it uses: matchcount_stage(NAME USES A B ... SOURCES ...).
 A stage may use only stages declared before it, and a file may include, of the engine's headers,
-only those of its own stage, of the stages its stage uses, and src/sizes.hpp; only the library
+only those of its own stage, of the stages its stage uses, and src/tuning.hpp; only the library
 stage includes the public header. Every file opens with one line that says what it does, and
 none is longer than 250 lines. Prints each breach and exits 1 if there is any.
 """
@@ -16,7 +16,7 @@ import re
 import sys
 
 LONGEST = 250
-BASE = "sizes.hpp"
+BASE = "tuning.hpp"
 PUBLIC = "matchcount/"
 
 

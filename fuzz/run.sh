@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes
 # a whole run for the given number of seconds (60 by default), starting from fuzz/corpus. Sizes
-# are shrunk (MATCHCOUNT_SMALL_SIZES), so that short inputs reach the worker thread and refills.
+# are shrunk (MATCHCOUNT_SMALL_SIZES), so that short inputs reach the second thread and refills.
 #
 #   bash fuzz/run.sh [SECONDS] [extra libFuzzer options...]
 set -euo pipefail

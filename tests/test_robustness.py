@@ -76,7 +76,7 @@ class Robustness(unittest.TestCase):
     @unittest.skipUnless(sys.platform == "linux" and len(harness.COMMAND) == 1,
                          "limits the address space of a native Linux binary")
     def test_tight_address_space(self):
-        # Somewhere in this range of limits the worker thread starts and then an allocation fails,
+        # Somewhere in this range of limits the second thread starts and then an allocation fails,
         # on one thread or the other; the run must say so, and never crash or print a wrong count.
         rng = random.Random(7)
         n = 300_000

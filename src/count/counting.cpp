@@ -51,7 +51,7 @@ void Counting::give(void* storage, std::size_t bytes) {
 void Counting::reserve(std::size_t values, unsigned parts) {
   if (counted_) return;
   // Every stream may leave its last chunk part-filled, and every thread a run of chunks unused.
-  pool_.reserve(values * entry_bytes() + (range_.groups() + Pool::kRun) * parts * pool_.chunk());
+  pool_.reserve(values * entry_bytes() + (range_.groups() + tuning::kRun) * parts * pool_.chunk());
 }
 
 void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
@@ -75,7 +75,7 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
-        const bool streaming = size * sizeof(Entry) >= kStreamBytes;
+        const bool streaming = size * sizeof(Entry) >= tuning::kStreamBytes;
         lists.coming.clear();
         for (unsigned part = 0; part < parts; ++part) {
           lists.coming.emplace_back(range_, pool_, streaming).expect((size + parts - 1) / parts);

@@ -11,11 +11,8 @@ constexpr KeyRange kAllKeys{};
 
 std::int32_t value_of(std::uint32_t key) { return static_cast<std::int32_t>(key ^ 0x80000000U); }
 
-// A table this small counts a batch in four tables of its own, a value in each in turn, added
-// to it at the end: few keys repeat often, and a counter incremented again and again waits each
-// time for its last increment.
-constexpr std::size_t kLaned = 256;
-constexpr std::size_t kLanes = 4;
+using tuning::kLaned;
+using tuning::kLanes;
 
 // Counts each value's key, less base, in counters, where every key below size has one: values
 // outside them are dropped where kWithin, and there are none otherwise.
@@ -55,7 +52,7 @@ bool Counts::fits(std::uint32_t least, std::uint32_t most) const {
     least = std::min(least, least_);
     most = std::max(most, most_);
   }
-  return most - least < kMostKeys;
+  return most - least < tuning::kSmallRangeKeys;
 }
 
 void Counts::cover(std::uint32_t least, std::uint32_t most) {
@@ -72,7 +69,7 @@ void Counts::cover(std::uint32_t least, std::uint32_t most) {
   // Room to grow on either side, so that a range that widens little by little is seldom copied.
   const std::uint64_t wanted = std::uint64_t{most} - least + 1;
   const std::uint64_t size =
-      std::min<std::uint64_t>(kMostKeys, std::max<std::uint64_t>(2 * wanted, 64));
+      std::min<std::uint64_t>(tuning::kSmallRangeKeys, std::max<std::uint64_t>(2 * wanted, 64));
   const std::uint64_t before = std::min<std::uint64_t>(least, (size - wanted) / 2);
   base_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(least - before, std::uint64_t{UINT32_MAX} - size + 1));

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "count/grouping.hpp"
+#include "count/keys.hpp"
 #include "count/list.hpp"
 #include "platform/cache_lines.hpp"
 
@@ -17,12 +17,9 @@ namespace matchcount {
 // keys, however long, is counted in a table that stays in cache, with no list kept at all.
 class Counts {
  public:
-  // The most keys a table spans: 256 KiB of counters.
-  static constexpr std::uint32_t kMostKeys = std::uint32_t{1} << 16;
-
   // Whether a table spans the keys of range, and counts lists of this many values without its
   // counters overflowing.
-  static bool covers(KeyRange range) { return range.span < kMostKeys; }
+  static bool covers(KeyRange range) { return range.span < tuning::kSmallRangeKeys; }
   static bool holds(std::size_t values) { return std::in_range<std::uint32_t>(values); }
 
   // A table that grows to hold what it counts.
@@ -30,13 +27,13 @@ class Counts {
   // A table over these keys alone, which counts only values within them.
   explicit Counts(KeyRange keys);
 
-  // Counts the values, if they and all counted before span at most kMostKeys keys; returns
-  // whether it did. The keys are those of KeyRange{}.
+  // Counts the values, if they and all counted before span at most tuning::kSmallRangeKeys keys;
+  // returns whether it did. The keys are those of KeyRange{}.
   bool add(std::span<const std::int32_t> values);
   // Counts the values within the table's keys, and drops the rest.
   void add_within(std::span<const std::int32_t> values);
-  // Adds another table's counts, if both together span at most kMostKeys keys; returns whether it
-  // did.
+  // Adds another table's counts, if both together span at most tuning::kSmallRangeKeys keys;
+  // returns whether it did.
   bool add(const Counts& other);
 
   // Appends each value to list as often as it was counted.

@@ -1,27 +1,19 @@
-// Keys, and the grouping of values by the high bits of their keys.
+// The grouping of values by the high bits of their keys.
 #include "count/grouping.hpp"
 
 #include <array>
 #include <cstring>
 #include <numeric>
 
-#include "count/loops.hpp"
-#include "platform/cache.hpp"
+#include "platform/cache_lines.hpp"
+#include "platform/streaming_stores.hpp"
 
 namespace matchcount {
 namespace {
 
-// With the widest vector instructions there are.
-KeyRange range_of(std::span<const std::int32_t> values) {
-  std::uint32_t low = 0;
-  std::uint32_t high = 0;
-  best_loops().keys_between(values.data(), values.size(), low, high);
-  return {low, high - low};
-}
-
 template <class Entry>
-struct alignas(kLineBytes) Line {
-  static constexpr std::size_t kEntries = kLineBytes / sizeof(Entry);
+struct alignas(kCacheLine) Line {
+  static constexpr std::size_t kEntries = kCacheLine / sizeof(Entry);
   std::array<Entry, kEntries> entries;
 };
 
@@ -154,20 +146,12 @@ Groups<Entry> Scatter<Entry>::finish() {
   return pieces(state.places, state.supply);
 }
 
-KeyRange key_range(std::span<const std::int32_t> values) { return range_of(values); }
-
-KeyRange key_range(std::span<const std::int32_t> values, Team& team) {
-  std::vector<KeyRange> ranges(team.parts());
-  team.run([&](unsigned part) { ranges[part] = range_of(share_of(values, part, team.parts())); });
-  return std::accumulate(ranges.begin(), ranges.end(), ranges[0], joined);
-}
-
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
                                  Pool& pool, Team& team) {
   // Groups that fit in the caches are read back from there by the tally, so only large ones are
   // written past them.
-  const bool streaming = values.size() * sizeof(Entry) >= kStreamBytes;
+  const bool streaming = values.size() * sizeof(Entry) >= tuning::kStreamBytes;
   std::vector<Groups<Entry>> grouped(team.parts());
   team.run([&](unsigned part) {
     Scatter<Entry> scatter(range, pool, streaming);

@@ -1,4 +1,4 @@
-// Keys, and the grouping of values by the high bits of their keys.
+// The grouping of values by the high bits of their keys.
 #pragma once
 
 #include <algorithm>
@@ -9,59 +9,11 @@
 #include <span>
 #include <vector>
 
+#include "count/keys.hpp"
 #include "count/pool.hpp"
 #include "threads/team.hpp"
 
 namespace matchcount {
-
-// Values are counted in a table indexed by the low bits of their keys: at most 2^kCountBits
-// counters, which stay in a core's L2 cache.
-constexpr int kCountBits = 15;
-// The most bits one grouping pass tells groups apart by. A scatter to 1024 output streams costs
-// about as much per value as one to 16.
-constexpr int kGroupBits = 10;
-static_assert(kGroupBits <= Supply::kStreamBits, "a supply tells every group's stream apart");
-// Groups whose keys span at most this many bits keep each value as its key within the group, in
-// 16 bits; wider ones keep the value itself.
-constexpr int kNarrowBits = 16;
-
-// A value's key is its offset from the smallest value of the first list, in the order of the
-// values; keys past span cannot pair with anything there.
-struct KeyRange {
-  std::uint32_t low = 0;
-  std::uint32_t span = 0;  // the largest key
-
-  [[nodiscard]] std::uint32_t key(std::int32_t value) const {
-    return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
-  }
-  [[nodiscard]] int bits() const { return static_cast<int>(std::bit_width(span)); }
-  // Only as many group bits as leave at most kCountBits to count, so that a short list over a
-  // wide range does not pay for a large index of groups. Groups whose keys span more than that
-  // are split again, in cache, when they are counted.
-  [[nodiscard]] int group_bits() const { return std::clamp(bits() - kCountBits, 0, kGroupBits); }
-  // A key's group is key >> group_shift().
-  [[nodiscard]] int group_shift() const { return bits() - group_bits(); }
-  [[nodiscard]] std::size_t groups() const { return std::size_t{1} << group_bits(); }
-  // Whether groups keep 16-bit keys rather than values.
-  [[nodiscard]] bool narrow() const { return group_shift() <= kNarrowBits; }
-  // The range of the keys of group g, which holds some, as a range of its own.
-  [[nodiscard]] KeyRange within(std::size_t g) const {
-    const auto base = static_cast<std::uint32_t>(g << group_shift());
-    const std::uint32_t last = (std::uint32_t{1} << group_shift()) - 1;
-    return {low + base, std::min(span - base, last)};
-  }
-};
-
-// The range that covers both.
-inline KeyRange joined(KeyRange one, KeyRange other) {
-  const std::uint32_t low = std::min(one.low, other.low);
-  const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
-  return {low, high - low};
-}
-
-// The range of the keys of these values, the smallest at key 0: on this thread, or on a team.
-KeyRange key_range(std::span<const std::int32_t> values);
-KeyRange key_range(std::span<const std::int32_t> values, Team& team);
 
 // Entries by group, each group in pieces: an entry is a 16-bit key within its group, or a
 // value. Held as one list of pieces in order of their groups, so that grouping a short list
@@ -82,9 +34,8 @@ struct Groups {
   }
 };
 
-// Groupings this large or larger are written with streaming stores: the tally reads them back
-// from memory anyway.
-constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
+static_assert(tuning::kGroupBits <= Supply::kStreamBits,
+              "a supply tells every group's stream apart");
 
 // Groups values as they come, on one thread, into a stream for each group, in chunks taken from
 // pool; values whose keys lie outside range are dropped. Entry is std::uint16_t for a narrow

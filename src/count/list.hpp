@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/memory.hpp"
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -17,7 +17,7 @@ class List {
  public:
   // Reserving `first` entries when the first arrives, then at least `second` in all once those
   // are full, then a quarter more at a time.
-  explicit List(std::size_t length, std::size_t first = sizes::kFirstReserve,
+  explicit List(std::size_t length, std::size_t first = tuning::kFirstReserve,
                 std::size_t second = 0)
       : first_(first), second_(second), length_(length) {}
 

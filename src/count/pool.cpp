@@ -7,44 +7,24 @@
 #include <mutex>
 
 namespace matchcount {
-namespace {
-
-// Blocks a pool takes for itself once its regions run out, unless asked for more: 1 MiB.
-constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
-// Blocks this large or larger are mapped rather than taken from the heap: one huge page.
-constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
-
-// What the part-filled last chunks of all streams may leave unused at most, half a chunk each on
-// average, where chunks cannot shrink in time: a stream whose values stop long before the list
-// ends, or a list with fewer values than expected.
-constexpr std::size_t kMostUnfilled = std::size_t{32} << 20;
-// The smallest chunk taken near the end of what is expected: two cache lines.
-constexpr std::size_t kSmallestChunk = 2 * kLineBytes;
-// What the bookkeeping of one list's chunks may take at most, counted at 36 bytes a chunk: about
-// twice its piece of a group and its supply's record of it, for the room of the vectors that
-// hold them as they grow.
-constexpr std::size_t kMostBookkeeping = std::size_t{8} << 20;
-constexpr std::size_t kBookkeepingPerChunk = 36;
-
-}  // namespace
-
 std::size_t Pool::chunk_for(std::size_t bytes, std::size_t streams) {
-  const std::size_t share = std::min(bytes / 2, kMostUnfilled) / streams;
-  // Every chunk also costs its bookkeeping, its piece of a group and its supply's record of it;
-  // at this size, counting that at 48 bytes, it costs as much as those part-filled chunks would
-  // leave unused.
-  const auto balanced = static_cast<std::size_t>(
-      std::sqrt(96.0 * static_cast<double>(bytes) / static_cast<double>(streams)));
+  using tuning::kChunkBookkeeping;
+  const std::size_t share = std::min(bytes / 2, tuning::kMostUnfilled) / streams;
+  // Every chunk also costs its bookkeeping: at this size, what all chunks cost in it is what their
+  // part-filled last chunks would leave unused, half a chunk a stream.
+  const auto balanced = static_cast<std::size_t>(std::sqrt(
+      2.0 * kChunkBookkeeping * static_cast<double>(bytes) / static_cast<double>(streams)));
   // However long the list, its chunks' bookkeeping stays within kMostBookkeeping.
-  const std::size_t fewest = std::bit_ceil(bytes / (kMostBookkeeping / kBookkeepingPerChunk) + 1);
-  return std::clamp(std::max(std::bit_floor(std::max(share, balanced)), fewest), kLineBytes,
-                    std::size_t{64} << 10);
+  const std::size_t fewest =
+      std::bit_ceil(bytes / (tuning::kMostBookkeeping / kChunkBookkeeping) + 1);
+  return std::clamp(std::max(std::bit_floor(std::max(share, balanced)), fewest), kCacheLine,
+                    tuning::kLargestChunk);
 }
 
 std::span<std::byte> Pool::whole_chunks(std::byte* region, std::size_t bytes) const {
   // Chunks start on a cache line, so that each line of a group is one whole line in memory.
   const std::size_t skip =
-      (kLineBytes - reinterpret_cast<std::uintptr_t>(region) % kLineBytes) % kLineBytes;
+      (kCacheLine - reinterpret_cast<std::uintptr_t>(region) % kCacheLine) % kCacheLine;
   if (bytes < skip + chunk_) return {};
   return {region + skip, (bytes - skip) / chunk_ * chunk_};
 }
@@ -60,10 +40,10 @@ void Pool::add(void* region, std::size_t bytes) {
 }
 
 void Pool::reserve(std::size_t bytes) {
-  const std::size_t size = std::max(bytes, chunk_) + kLineBytes;
+  const std::size_t size = std::max(bytes, chunk_) + kCacheLine;
   // Short lists take memory from the heap, which a program that counts again and again reuses
   // without faulting in fresh pages; long ones are mapped, in huge pages where the system can.
-  if (size < kMappedBlock) {
+  if (size < tuning::kMappedBlock) {
     auto block = std::make_unique_for_overwrite<std::byte[]>(size);
     const std::lock_guard lock(mutex_);
     fresh_.push_back(whole_chunks(block.get(), size));
@@ -90,11 +70,11 @@ std::span<std::byte> Pool::take_run(std::size_t chunk) {
     }
     if (room() >= chunk) {
       std::byte* const run = next_;
-      next_ += std::min(kRun, room() / chunk) * chunk;
+      next_ += std::min(tuning::kRun, room() / chunk) * chunk;
       return {run, next_};
     }
   }
-  reserve(kOwnBlock);
+  reserve(tuning::kOwnBlock);
   return take_run(chunk);
 }
 
@@ -109,7 +89,7 @@ void Supply::shrink() {
   // Each stream's share of what is still expected, once that is less than a whole chunk: a
   // stream's chunks shrink about as often as it takes one, down to the smallest. A share covers
   // a chunk of its size for every stream, so it shrinks again once what is left does not.
-  const std::size_t smallest = std::min(kSmallestChunk, pool_.chunk());
+  const std::size_t smallest = std::min(tuning::kSmallestChunk, pool_.chunk());
   chunk_ = std::clamp(std::bit_floor(expected_left_ / streams_), smallest, pool_.chunk());
   shrink_below_ = chunk_ > smallest ? streams_ * chunk_ : 0;
 }

@@ -9,19 +9,19 @@
 #include <span>
 #include <vector>
 
+#include "platform/cache_lines.hpp"
 #include "platform/memory.hpp"
 #include "platform/threads.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
-
-// A cache line's bytes: chunks, and the lines a group gathers its entries in, are whole ones.
-constexpr std::size_t kLineBytes = 64;
 
 // Storage for groups, handed out in chunks: from regions it is given and from blocks it maps for
 // itself. Safe to take from on several threads at once.
 class Pool {
  public:
-  // Chunks of at most `chunk` bytes, a power of two and a multiple of a cache line.
+  // Chunks of at most `chunk` bytes, a power of two and a multiple of a cache line: chunks, and
+  // the lines a group gathers its entries in, are whole ones.
   explicit Pool(std::size_t chunk) : chunk_(chunk) {}
 
   // The largest chunk handed out.
@@ -40,12 +40,8 @@ class Pool {
   // Maps a block of at least bytes, handed out once no region given is left.
   void reserve(std::size_t bytes);
 
-  // Chunks a thread takes at once, so that threads seldom wait on each other for them; every
-  // thread may leave as many, less one, unused.
-  static constexpr std::size_t kRun = 16;
-
-  // A run of at least one and at most kRun chunks of `chunk` bytes, a power of two no larger
-  // than chunk(), each aligned to a cache line.
+  // A run of at least one and at most tuning::kRun chunks of `chunk` bytes, a power of two no
+  // larger than chunk(), each aligned to a cache line.
   std::span<std::byte> take_run(std::size_t chunk);
 
  private:
@@ -92,7 +88,7 @@ class Supply {
     run_ = run_.subspan(chunk);
     expected_left_ -= std::min(expected_left_, chunk);
     taken_.push_back(
-        static_cast<std::uint16_t>(stream | (std::countr_zero(chunk / kLineBytes) << kStreamBits)));
+        static_cast<std::uint16_t>(stream | (std::countr_zero(chunk / kCacheLine) << kStreamBits)));
     return taken;
   }
 
@@ -103,7 +99,7 @@ class Supply {
     auto next_run = runs_.begin();
     std::span<std::byte> run_left;
     for (const std::uint16_t one : taken_) {
-      const std::size_t chunk = kLineBytes << (one >> kStreamBits);
+      const std::size_t chunk = kCacheLine << (one >> kStreamBits);
       if (run_left.size() < chunk) run_left = *next_run++;
       visit(std::size_t{one} & ((std::size_t{1} << kStreamBits) - 1), run_left.first(chunk));
       run_left = run_left.subspan(chunk);

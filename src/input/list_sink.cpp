@@ -7,22 +7,19 @@
 #include <optional>
 
 #include "input/read_numbers.hpp"
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
 
-// Entries grouped before their storage is handed to the groups.
-constexpr std::size_t kFreed = std::size_t{1} << 16;
-// Entries each list of a part reserves at first: 256 KiB.
-constexpr std::size_t kFirstHeld = std::size_t{1} << 16;
 // Room for more numbers than any part holds.
 constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
 
 }  // namespace
 
 ListSink::Part::Part()
-    : held(kUnbounded, kFirstHeld, sizes::kFirstReserve), apart(kUnbounded, kFirstHeld) {}
+    : held(kUnbounded, tuning::kFirstHeld, tuning::kFirstReserve),
+      apart(kUnbounded, tuning::kFirstHeld) {}
 
 ListSink::ListSink(std::size_t size, Team& team, const WindowSource& source)
     : size_(size), team_(team), source_(source) {
@@ -196,9 +193,10 @@ void ListSink::group_held_first(const std::vector<std::size_t>& firsts) {
       const auto begin = static_cast<std::size_t>(std::max(start, shares[p]) - start);
       const auto end =
           static_cast<std::size_t>(std::clamp(shares[p + 1], start, start + firsts[q]) - start);
-      // Runs keep to the part's own grid of kFreed entries, so that each gives whole chunks.
+      // Runs keep to the part's own grid of tuning::kFreed entries, so that each gives whole
+      // chunks.
       for (std::size_t done = begin, run = 0; done < end; done += run) {
-        run = std::min(kFreed - done % kFreed, end - done);
+        run = std::min(tuning::kFreed - done % tuning::kFreed, end - done);
         groups_->add(p, {values + done, run});
         groups_->give(values + done, run * sizeof(std::int32_t));
       }

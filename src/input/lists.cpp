@@ -10,8 +10,8 @@
 #include "input/windowed_lists.hpp"
 #include "platform/io.hpp"
 #include "platform/threads.hpp"
-#include "sizes.hpp"
 #include "threads/team.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -33,7 +33,7 @@ Status count_windows(WindowSource& source, std::uint64_t lines_before, std::size
 Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t& common,
                    bool& closing) {
   const unsigned cpus = platform::available_cpus();
-  if (size >= sizes::kParallelList && cpus >= 2) {
+  if (size >= tuning::kParallelList && cpus >= 2) {
     const std::uint64_t lines_before = reader.line() - 1;
     if (const auto file = platform::regular_file(input_fd)) {
       closing = false;
@@ -49,7 +49,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
       Team team(cpus, Team::Placement::pinned);
       const std::string leftover(reader.leftover());
       PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), cpus);
-      const Status status = count_windows(source, lines_before, size, team, common);
+      Status status = count_windows(source, lines_before, size, team, common);
       // The closing value comes after what the windows read past the last entry.
       reader.replace_leftover(source.leftover());
       return status;

@@ -12,8 +12,8 @@
 #include "platform/io.hpp"
 #include "platform/memory.hpp"
 #include "platform/stream_input.hpp"
-#include "sizes.hpp"
 #include "threads/start_thread.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -47,7 +47,7 @@ PipeRing::PipeRing(int fd, std::string_view leftover, std::uint64_t offset, bool
   // each time round the ring, as it lay in the system's pages; and with its padding, no more
   // than two windows, which fill whole huge pages.
   const std::uint64_t fits =
-      (2 * sizes::kStreamWindow - 2 * kPadding - kCacheLine) / kCacheLine * kCacheLine;
+      (2 * tuning::kStreamWindow - 2 * kPadding - kCacheLine) / kCacheLine * kCacheLine;
   const std::uint64_t holds =
       (leftover.size() + kPadding + kCacheLine - 1) / kCacheLine * kCacheLine;
   shared.capacity = std::max(fits, holds);

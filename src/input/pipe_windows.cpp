@@ -6,7 +6,7 @@
 
 #include "input/window_cuts.hpp"
 #include "parse/digits.hpp"
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -19,7 +19,7 @@ PipeWindows::PipeWindows(int fd, std::string_view leftover, std::uint64_t offset
 
 std::uint64_t PipeWindows::open(std::uint64_t bytes, std::uint64_t reach) {
   // Nothing is read past the last entry, but the rest of a token that runs past a window.
-  window_ = ring_.next(std::min({bytes, reach, std::uint64_t{sizes::kStreamWindow}}), reach);
+  window_ = ring_.next(std::min({bytes, reach, std::uint64_t{tuning::kStreamWindow}}), reach);
   const char* const end = window_.data() + window_.size();
   // The parts meet at whitespace, and the last reads on to the end of its last token. A short
   // window is all the first part's.
@@ -34,7 +34,7 @@ std::uint64_t PipeWindows::open(std::uint64_t bytes, std::uint64_t reach) {
   return window_.size();
 }
 
-bool PipeWindows::shared() const { return window_.size() >= sizes::kSharedWindow; }
+bool PipeWindows::shared() const { return window_.size() >= tuning::kSharedWindow; }
 
 std::uint64_t PipeWindows::aim(unsigned p, PartSource& part) {
   part.aim(cuts_[p], cuts_[p + 1], cuts_[p + 1] == cuts_[parts_] ? &token_rest_ : nullptr);

@@ -8,11 +8,9 @@
 
 #include "count/list.hpp"
 #include "parse/reader.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
-
-// Numbers a thread reads before it hands them on, while they are in its cache.
-constexpr std::size_t kBatch = 4096;
 
 // Reads numbers into list until the reader stops at anything else; returns what stopped it.
 inline Read read_into(Reader& reader, List& list) {
@@ -32,7 +30,7 @@ inline Read read_into(Reader& reader, List& list) {
 // else; adds to count how many, and returns what stopped it.
 template <class Take>
 Read read_batches(Reader& reader, std::size_t& count, Take take) {
-  std::array<std::int32_t, kBatch> batch{};
+  std::array<std::int32_t, tuning::kBatch> batch{};
   for (;;) {
     std::size_t got = reader.next_many(batch.data(), batch.size());
     Read result = Read::number;

@@ -8,8 +8,8 @@
 #include "count/counting.hpp"
 #include "count/grouping.hpp"
 #include "count/list.hpp"
-#include "sizes.hpp"
 #include "threads/team.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -44,7 +44,7 @@ Status count_sequentially(Reader& reader, std::size_t size, std::uint64_t& commo
   std::array<List, 2> second{List(front), List(size - front)};
   const std::array<std::uint64_t, 2> first_entry{size, std::uint64_t{size} + front};
   std::unique_ptr<Counting> counting;
-  Team team(size >= sizes::kParallelList ? 2 : 1);
+  Team team(size >= tuning::kParallelList ? 2 : 1);
   Status status = read_list(reader, first, 0);
   if (!status.ok() || size == 0) return status;
   team.post([&] {

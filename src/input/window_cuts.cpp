@@ -4,17 +4,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
-namespace {
-
-// No part's share strays further than this from an equal one, either way, so that a thread that
-// was held up once does not sit idle for long.
-constexpr double kMostUneven = 0.5;
-
-}  // namespace
-
 WindowCuts::WindowCuts(unsigned parts) : pace_(std::max(parts, 1U), 0.0) {}
 
 std::vector<std::uint64_t> WindowCuts::cut(std::uint64_t at, std::uint64_t length) const {
@@ -26,8 +18,8 @@ std::vector<std::uint64_t> WindowCuts::cut(std::uint64_t at, std::uint64_t lengt
   std::vector<double> shares(parts, equal);
   if (measured) {
     for (std::size_t p = 0; p < parts; ++p) {
-      shares[p] =
-          std::clamp(pace_[p] / total, equal * (1 - kMostUneven), equal * (1 + kMostUneven));
+      shares[p] = std::clamp(pace_[p] / total, equal * (1 - tuning::kMostUneven),
+                             equal * (1 + tuning::kMostUneven));
     }
   }
   const double sum = std::accumulate(shares.begin(), shares.end(), 0.0);
@@ -46,7 +38,7 @@ void WindowCuts::took(std::span<const std::uint64_t> cuts, std::span<const Durat
   for (std::size_t p = 0; p < pace_.size(); ++p) {
     const std::uint64_t bytes = cuts[p + 1] - cuts[p];
     const double seconds = std::chrono::duration<double>(done[p]).count();
-    if (bytes < sizes::kTimedPart || seconds <= 0) continue;
+    if (bytes < tuning::kTimedPart || seconds <= 0) continue;
     const double pace = static_cast<double>(bytes) / seconds;
     // Half the last window's pace and half the earlier ones', so that one slow window moves a
     // share only part of the way.

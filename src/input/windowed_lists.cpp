@@ -9,7 +9,7 @@
 #include "input/part_source.hpp"
 #include "input/parts_in_order.hpp"
 #include "parse/reader.hpp"
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -30,7 +30,7 @@ class WindowedReading {
         entries_(entries),
         lines_before_(lines_before),
         team_(team),
-        window_(std::uint64_t{team.parts()} * sizes::kFirstFilePart) {
+        window_(std::uint64_t{team.parts()} * tuning::kFirstFilePart) {
     for (unsigned p = 0; p < team.parts(); ++p) parts_.push_back(std::make_unique<PartReading>());
   }
 
@@ -51,7 +51,7 @@ class WindowedReading {
     const std::uint64_t only_entries = 2 * (entries_ - have_) - 1;
     const std::uint64_t kept = 2 * sink_.keep_to(have_) - 1;
     const std::uint64_t length = source_.open(
-        std::min(window_, std::max<std::uint64_t>(kept, sizes::kReadAhead)), only_entries);
+        std::min(window_, std::max<std::uint64_t>(kept, tuning::kReadAhead)), only_entries);
     if (length == 0) {
       if (source_.error() != 0)
         return Failure{.kind = Failure::Kind::read_error, .error = source_.error()};
@@ -59,8 +59,8 @@ class WindowedReading {
     }
     sink_.open(have_, length <= kept);
     read_parts(length);
-    std::vector<PartResult> results;
-    for (const auto& part : parts_) results.push_back(part->result);
+    std::vector<PartResult> results(parts_.size());
+    std::ranges::transform(parts_, results.begin(), [](const auto& part) { return part->result; });
     const InOrder order = in_order(results, have_, entries_);
     if (order.failed) {
       PartReading& part = *parts_[*order.failed];
@@ -72,7 +72,7 @@ class WindowedReading {
     sink_.close(order.taken);
     have_ = order.have;
     window_ = std::min<std::uint64_t>(4 * window_,
-                                      std::uint64_t{team_.parts()} * sizes::kLargestFilePart);
+                                      std::uint64_t{team_.parts()} * tuning::kLargestFilePart);
     return {};
   }
 

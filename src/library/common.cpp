@@ -5,8 +5,8 @@
 #include "count/grouping.hpp"
 #include "matchcount/matchcount.hpp"
 #include "platform/threads.hpp"
-#include "sizes.hpp"
 #include "threads/team.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -15,7 +15,7 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
   if (first.empty() || second.empty()) return 0;
   const std::size_t entries = first.size() + second.size();
   const auto most = static_cast<unsigned>(
-      std::min<std::size_t>(platform::available_cpus(), entries / sizes::kEntriesPerThread));
+      std::min<std::size_t>(platform::available_cpus(), entries / tuning::kEntriesPerThread));
   // The threads are started once for the whole call.
   Team team(std::clamp(threads, 1U, std::max(most, 1U)));
   Counting counting(first, key_range(first, team), second.size(), team);

@@ -37,6 +37,7 @@ class [[nodiscard]] Status {
  public:
   Status() = default;
   // A failure is a status: functions return one where they stop.
+  // cppcheck-suppress noExplicitConstructor
   Status(Failure failure)  // NOLINT(google-explicit-constructor,hicpp-explicit-conversions)
       : failure_(std::move(failure)) {}
 

@@ -79,11 +79,13 @@ struct Avx2 {
   [[gnu::always_inline]] static bool convert_four_long(const char* a, const char* b, const char* c,
                                                        const char* d, std::size_t numbers,
                                                        std::int32_t* values) {
-    const auto load = [](const char* end) {
+    const auto sixteen_before = [](const char* end) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     };
-    const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(load(a)), load(c), 1);
-    const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(load(b)), load(d), 1);
+    const __m256i ac =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(sixteen_before(a)), sixteen_before(c), 1);
+    const __m256i bd =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(sixteen_before(b)), sixteen_before(d), 1);
     const __m256i low = reversed(_mm256_unpackhi_epi64(ac, bd));
     const __m256i high = reversed(_mm256_unpacklo_epi64(ac, bd));
     const Run low_run = run_of(low);

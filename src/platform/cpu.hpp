@@ -1,6 +1,7 @@
 // Which instruction sets the CPU that runs the program offers, and the best kernel it can run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -23,10 +24,9 @@ inline bool cpu_has(std::uint32_t needs) { return (needs & ~cpu_features()) == 0
 // needs none.
 template <class Kernel>
 const Kernel& best_for_cpu(std::span<const Kernel> kernels) {
-  for (const Kernel& kernel : kernels) {
-    if (cpu_has(kernel.needs)) return kernel;
-  }
-  return kernels.back();
+  const auto runs =
+      std::ranges::find_if(kernels, [](const Kernel& kernel) { return cpu_has(kernel.needs); });
+  return runs != kernels.end() ? *runs : kernels.back();
 }
 
 }  // namespace matchcount::platform

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "tuning.hpp"
+
 namespace matchcount {
 namespace {
 
@@ -50,7 +52,7 @@ TEST(Counts, GrowsEitherWayAndGivesBackWhatItCounted) {
 TEST(Counts, RefusesValuesThatSpreadTooWideAndKeepsWhatItHad) {
   Counts counts;
   ASSERT_TRUE(counts.add(std::vector<std::int32_t>{10, 10, 11}));
-  const auto most = static_cast<std::int32_t>(10 + Counts::kMostKeys - 1);
+  const auto most = static_cast<std::int32_t>(10 + tuning::kSmallRangeKeys - 1);
   ASSERT_TRUE(counts.add(std::vector<std::int32_t>{most}));
   EXPECT_FALSE(counts.add(std::vector<std::int32_t>{9}));
   EXPECT_FALSE(counts.add(std::vector<std::int32_t>{12, most + 1}));

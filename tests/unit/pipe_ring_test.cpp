@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "parse/digits.hpp"
-#include "sizes.hpp"
 #include "test_pipe.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -52,7 +52,7 @@ std::string read_all(PipeRing& windows, std::size_t bytes) {
 }
 
 TEST(PipeRing, GiveEveryByteOnceInOrder) {
-  const std::string long_token(2 * sizes::kStreamWindow + 100, '0');
+  const std::string long_token(2 * tuning::kStreamWindow + 100, '0');
   std::string many;
   for (int i = 0; i < 20000; ++i) many += std::to_string(i * 7919 % 100003) + (i % 9 ? " " : "\n");
   const std::vector<std::string> texts{
@@ -66,7 +66,7 @@ TEST(PipeRing, GiveEveryByteOnceInOrder) {
   };
   for (const bool ahead : {true, false}) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{13}, std::size_t{65536}}) {
-      for (const std::size_t bytes : {std::size_t{3}, std::size_t{64}, sizes::kStreamWindow}) {
+      for (const std::size_t bytes : {std::size_t{3}, std::size_t{64}, tuning::kStreamWindow}) {
         for (const std::string& text : texts) {
           if (piece * 10000 < text.size()) continue;
           Pipe pipe;

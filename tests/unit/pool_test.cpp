@@ -49,7 +49,7 @@ TEST(Supply, RemembersEveryChunkItTookAndWhichStreamTookIt) {
   // expected runs out.
   for (std::size_t i = 0; i < taken.size(); ++i) {
     const std::size_t size = taken[i].second.size();
-    EXPECT_TRUE(std::has_single_bit(size) && size % kLineBytes == 0 && size <= pool.chunk()) << i;
+    EXPECT_TRUE(std::has_single_bit(size) && size % kCacheLine == 0 && size <= pool.chunk()) << i;
     if (i != 0) {
       EXPECT_LE(size, taken[i - 1].second.size()) << i;
     }
@@ -62,7 +62,7 @@ TEST(Supply, RemembersEveryChunkItTookAndWhichStreamTookIt) {
   const std::byte* const region_end = region.data() + region.size();
   for (std::size_t i = 0; i < taken.size(); ++i) {
     const std::span<std::byte> chunk = taken[i].second;
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(chunk.data()) % kLineBytes, 0U);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(chunk.data()) % kCacheLine, 0U);
     if (i + 1 < taken.size()) {
       EXPECT_LE(chunk.data() + chunk.size(), taken[i + 1].second.data());
     }
@@ -78,17 +78,17 @@ TEST(Supply, LastChunksOfStreamsFilledAlikeAreShort) {
   for (const std::size_t streams : {std::size_t{16}, std::size_t{1024}, std::size_t{15 * 1024}}) {
     Pool pool(2048);
     Supply supply(pool, false);
-    const std::size_t expected = streams * 100 * kLineBytes;
+    const std::size_t expected = streams * 100 * kCacheLine;
     supply.expect(expected, streams);
     std::vector<std::size_t> room(streams, 0);
-    for (std::size_t written = 0; written < expected; written += kLineBytes) {
-      const std::size_t stream = written / kLineBytes % streams;
+    for (std::size_t written = 0; written < expected; written += kCacheLine) {
+      const std::size_t stream = written / kCacheLine % streams;
       if (room[stream] == 0) room[stream] = supply.take(stream).size();
-      room[stream] -= kLineBytes;
+      room[stream] -= kCacheLine;
     }
     std::size_t unused = 0;
     for (const std::size_t left : room) unused += left;
-    EXPECT_LT(unused, streams * 2 * kLineBytes) << streams << " streams";
+    EXPECT_LT(unused, streams * 2 * kCacheLine) << streams << " streams";
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sizes.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -43,7 +43,7 @@ TEST(WindowCuts, CutsEqualPartsUntilEveryPartIsTimed) {
   WindowCuts cuts(4);
   EXPECT_TRUE(equal(part_sizes(cuts.cut(1000, 4000003), 1000, 4000003)));
   // Parts too short to tell a pace, and one part not timed, leave the parts equal.
-  constexpr std::uint64_t kShort = sizes::kTimedPart - 1;
+  constexpr std::uint64_t kShort = tuning::kTimedPart - 1;
   took(cuts, {0, kShort, 2 * kShort, 3 * kShort, 4 * kShort},
        {milliseconds(1), milliseconds(9), milliseconds(1), milliseconds(1)});
   took(cuts, {0, 1000000, 2000000, 2000000, 3000000},
