@@ -3,9 +3,12 @@
 prints a table of medians and ratios, and plots time against n into docs/scaling.png.
 
     python3 bench/run.py [--rounds R] [--cpus 0,1] [--wide-cpus 0-7] [--no-plot] [--shapes-only]
+                         [--baseline BINARY]
 
 The shapes table times matchcount against `wc -l` on the same file, for inputs of 10^7 pairs of
 several shapes, on the two CPUs, on eight for the uniform one, and through a pipe from `cat`.
+With --baseline, it times another build of matchcount in the same rounds too, such as the one
+before a change, and gives the ratio of the two.
 
 Each comparison runs in R rounds; a round is one hyperfine call that times every command of the
 comparison twice, and the order of the commands alternates from round to round, so that a burst
@@ -145,20 +148,27 @@ SHAPES = [
 ]
 
 
-def shapes(rounds, cpus, wide_cpus):
+def shapes(rounds, cpus, wide_cpus, baseline=False):
     n = 10_000_000
     rows = ["| input, n = 10^7 | size | CPUs | wc -l median | matchcount median | ratio | goal |",
             "|---|---:|---|---:|---:|---:|---:|"]
+    if baseline:
+        rows[0] += " baseline median | matchcount / baseline |"
+        rows[1] += "---:|---:|"
     for shape, which, piped, goal in SHAPES:
         path, answer = input_file(n, shape)
         check_answer(path, answer)
         chosen = cpus if which == "two" else wide_cpus
-        medians = time_commands(["matchcount", "wc -l"], path, rounds, 2, chosen, piped)
+        names = ["matchcount", "wc -l"] + (["baseline"] if baseline else [])
+        medians = time_commands(names, path, rounds, 2, chosen, piped)
         ours, theirs = medians["matchcount"], medians["wc -l"]
         name = f"{shape}, through a pipe from cat" if piped else shape
-        rows.append(f"| {name} | {os.path.getsize(path) / 1e6:.0f} MB | {chosen} | "
-                    f"{theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | {ours / theirs:.1f} x | "
-                    f"at most {goal} x |")
+        row = (f"| {name} | {os.path.getsize(path) / 1e6:.0f} MB | {chosen} | "
+               f"{theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | {ours / theirs:.1f} x | "
+               f"at most {goal} x |")
+        if baseline:
+            row += f" {medians['baseline'] * 1000:.1f} ms | {ours / medians['baseline']:.3f} |"
+        rows.append(row)
     return "\n".join(rows)
 
 
@@ -208,17 +218,21 @@ def main():
     parser.add_argument("--wide-cpus", default="0-7", help="the CPUs for the wide runs")
     parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
     parser.add_argument("--shapes-only", action="store_true", help="only the shapes table")
+    parser.add_argument("--baseline", help="another matchcount binary to time in the shapes table")
     args = parser.parse_args()
+    if args.baseline:
+        baseline = os.path.abspath(args.baseline)
+        PEERS["baseline"] = lambda: baseline
     for tool in ("hyperfine", "taskset", "gnuplot"):
         if shutil.which(tool) is None:
             sys.exit(f"bench/run.py needs {tool}: apt-get install hyperfine util-linux gnuplot-nox")
     build()
     if args.shapes_only:
-        print(shapes(args.rounds, args.cpus, args.wide_cpus))
+        print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
         return
     print(comparisons(args.rounds, args.cpus))
     print()
-    print(shapes(args.rounds, args.cpus, args.wide_cpus))
+    print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
     if not args.no_plot:
         print()
         print(scaling(args.cpus))

@@ -1,4 +1,5 @@
-// The number reader on byte strings, delivered whole and split at every offset.
+// The number reader on a table of byte strings, through every scan and every way of delivering
+// them, and at the edges of its buffer.
 #include "parse/reader.hpp"
 
 #include <gtest/gtest.h>
@@ -6,88 +7,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "parse/scans.hpp"
-#include "platform/cpu.hpp"
+#include "reader_helpers.hpp"
 
 namespace matchcount {
 namespace {
 
 using namespace std::string_literals;
-
-// Delivers its chunks one read at a time, then the end; a chunk of "\x01fail" fails with EIO.
-struct Chunks {
-  std::vector<std::string> chunks;
-  std::size_t next = 0;
-  std::size_t offset = 0;
-  int reads = 0;
-
-  long operator()(char* into, std::size_t size) {
-    ++reads;
-    while (next < chunks.size() && chunks[next].empty()) ++next;  // 0 would mean the end
-    if (next == chunks.size()) return 0;
-    if (chunks[next] ==
-        "\x01"
-        "fail") {
-      return -EIO;
-    }
-    const std::size_t n = std::min(size, chunks[next].size() - offset);
-    std::memcpy(into, chunks[next].data() + offset, n);
-    offset += n;
-    if (offset == chunks[next].size()) {
-      ++next;
-      offset = 0;
-    }
-    return static_cast<long>(n);
-  }
-};
-
-// What reading to the first token that is not a number gives.
-struct Outcome {
-  std::vector<std::int32_t> values;
-  Read stop = Read::ended;
-  std::string token;  // the bad token, as a message would quote it before cutting
-  std::uint64_t line = 0;
-
-  bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  out << "{";
-  for (const std::int32_t value : outcome.values) out << value << " ";
-  return out << "stop " << static_cast<int>(outcome.stop) << " \"" << outcome.token << "\" line "
-             << outcome.line << "}";
-}
-
-// Reads with next_many where it can, room numbers at a time, as the program does, or with next()
-// alone.
-Outcome read_all(Reader& reader, bool many, std::size_t room) {
-  Outcome outcome;
-  std::vector<std::int32_t> some(room);
-  for (;;) {
-    if (many) {
-      outcome.values.insert(
-          outcome.values.end(), some.begin(),
-          some.begin() + static_cast<std::ptrdiff_t>(reader.next_many(some.data(), some.size())));
-    }
-    std::int32_t value = 0;
-    const Read result = reader.next(value);
-    if (result == Read::number) {
-      outcome.values.push_back(value);
-      continue;
-    }
-    outcome.stop = result;
-    if (result == Read::not_integer || result == Read::out_of_range) {
-      outcome.token = reader.token(result == Read::out_of_range).substr(0, kShown);
-      outcome.line = reader.token_line();
-    }
-    return outcome;
-  }
-}
 
 struct Case {
   std::string input;
@@ -133,15 +61,6 @@ const std::vector<Case>& cases() {
   return table;
 }
 
-// Every scan of the registry that this CPU can run, the portable loop among them.
-std::vector<Scan> scans() {
-  std::vector<Scan> all;
-  for (const ScanKernel& kernel : scan_kernels()) {
-    if (platform::cpu_has(kernel.needs)) all.push_back(kernel.scan);
-  }
-  return all;
-}
-
 // The ways a source may deliver its bytes: all in one read, in two reads split at each offset,
 // or a byte a read.
 std::vector<Chunks> deliveries(const std::string& input) {
@@ -171,105 +90,6 @@ TEST(Reader, ReadsEachCaseWithEveryScanAndDelivery) {
                 << '"' << input << "\" in " << delivery.chunks.size() << " reads, room " << room;
           }
         }
-      }
-    }
-  }
-}
-
-// Random streams of numbers of every length, signs, leading zeros and runs of whitespace of
-// every kind, ending at a bad token or not, delivered in random pieces: each scan, reading many
-// at a time, reads what next() alone does on the portable loop. Then streams of mostly short
-// numbers, whose long runs of blocks the scans read without stopping at their last tokens, now
-// and then broken by a long or a bad one.
-TEST(Reader, ScansReadWhatThePortableLoopReads) {
-  std::mt19937_64 random(20261222);
-  const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "  ", "\v\f", "\n\n   "};
-  const std::vector<std::string> ends = {"",
-                                         "x",
-                                         "-",
-                                         "+-1",
-                                         "99999999999",
-                                         "-2147483649",
-                                         "0002147483648",
-                                         "-00000002147483649",
-                                         "1.5",
-                                         "7a",
-                                         "\x01",
-                                         std::string(70, '3')};
-  for (int round = 0; round < 600; ++round) {
-    const bool short_numbers = round >= 300;
-    std::string input;
-    const auto tokens = static_cast<int>(random() % (short_numbers ? 2000 : 400));
-    for (int token = 0; token < tokens; ++token) {
-      const auto kind = random() % (short_numbers ? 256 : 16);
-      if (kind == 0) input += "-";
-      if (kind == 1) input += "+";
-      // Leading zeros, after a sign too, so that numbers with and without signs reach every
-      // length up to 25 digits.
-      if (kind == 2 || (kind < 2 && random() % 2 == 0)) input += std::string(random() % 16, '0');
-      if (kind == 4) {
-        // The ends of the range, with leading zeros now and then: -2147483648 is the one value
-        // whose magnitude has no positive counterpart.
-        const std::string sign = std::vector<std::string>{"-", "+", ""}[random() % 3];
-        input += sign + std::string(random() % 2 * (random() % 8), '0');
-        input += (sign == "-" ? "2147483648" : "2147483647") + spaces[random() % spaces.size()];
-        continue;
-      }
-      const int digits = static_cast<int>(random() % (short_numbers ? 7 : 10)) + 1;
-      std::string number = std::to_string(random() % 10);
-      while (static_cast<int>(number.size()) < digits) number += std::to_string(random() % 10);
-      if (digits == 10 && number > "2147483647") number[0] = '1';
-      input += number;
-      if (kind == 3 && random() % 4 == 0) {
-        input += '-';
-        input += std::to_string(random() % 100);
-      }
-      input += spaces[random() % spaces.size()];
-    }
-    input += ends[random() % ends.size()];
-    // More numbers after the end, so that it may lie inside a block the scan reads.
-    if (random() % 2 == 0) input += " 5 6" + std::string(random() % 100, ' ');
-    Reader oracle(Chunks{{input}}, nullptr);
-    const Outcome expected = read_all(oracle, false, 1);
-    for (const Scan scan : scans()) {
-      Chunks pieces;
-      for (std::size_t at = 0; at < input.size();) {
-        const std::size_t size = 1 + random() % 300;
-        pieces.chunks.push_back(input.substr(at, size));
-        at += size;
-      }
-      Reader reader(pieces, scan);
-      EXPECT_EQ(read_all(reader, true, 1 + random() % 100), expected) << '"' << input << '"';
-    }
-  }
-}
-
-// A token that a scan cannot read as a short number, at every place in a block, after and
-// before blocks of short numbers that the scans read without stopping at their last tokens: each
-// scan reads what the portable loop does.
-TEST(Reader, ScansStopAtEachTokenTheyCannotReadWhereverItLies) {
-  const std::vector<std::string> tokens{"-",
-                                        "+",
-                                        "-x",
-                                        "+-1",
-                                        "1-2",
-                                        "123456789",
-                                        "-12345678",
-                                        "-00000001",
-                                        "x",
-                                        "2147483647",
-                                        std::string(20, '7')};
-  std::string numbers;
-  for (int i = 0; i < 64; ++i)
-    numbers += std::to_string(i * 37 % 1000 - 500) + (i % 5 ? " " : "\n");
-  for (const std::string& token : tokens) {
-    for (std::size_t shift = 0; shift < 72; ++shift) {
-      const std::string input = numbers + std::string(shift, ' ') + token + " 5 " + numbers;
-      Reader oracle(Chunks{{input}}, nullptr);
-      const Outcome expected = read_all(oracle, false, 1);
-      for (const Scan scan : scans()) {
-        Reader reader(Chunks{{input}}, scan);
-        EXPECT_EQ(read_all(reader, true, 4096), expected) << '"' << input << '"';
       }
     }
   }
