@@ -14,10 +14,13 @@ std::size_t scan_sse2(const char*& pos, const char* end, std::uint64_t& lines, s
                       std::size_t room);
 std::size_t scan_avx2(const char*& pos, const char* end, std::uint64_t& lines, std::int32_t* values,
                       std::size_t room);
+std::size_t scan_avx512(const char*& pos, const char* end, std::uint64_t& lines,
+                        std::int32_t* values, std::size_t room);
 
 namespace {
 
 using platform::kAvx2;
+using platform::kAvx512;
 using platform::kPopcnt;
 using platform::kSse2;
 
@@ -25,6 +28,7 @@ using platform::kSse2;
 // apart.
 #if MATCHCOUNT_X86_SCANS
 constexpr std::array kScans{
+    ScanKernel{"avx512", kAvx512 | kPopcnt, scan_avx512},
     ScanKernel{"avx2", kAvx2 | kPopcnt, scan_avx2},
     ScanKernel{"sse2", kSse2, scan_sse2},
     ScanKernel{"portable", 0, nullptr},

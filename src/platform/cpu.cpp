@@ -13,6 +13,9 @@ std::uint32_t read_features() {
   if (__builtin_cpu_supports("sse2")) features |= kSse2;
   if (__builtin_cpu_supports("popcnt")) features |= kPopcnt;
   if (__builtin_cpu_supports("avx2")) features |= kAvx2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    features |= kAvx512;
+  }
 #endif
   return features;
 }
