@@ -7,6 +7,8 @@ prints a table of medians and ratios, and plots time against n into docs/scaling
 
 The shapes table times matchcount against `wc -l` on the same file, for inputs of 10^7 pairs of
 several shapes, on the two CPUs, on eight for the uniform one, and through a pipe from `cat`.
+The sweep times both on the uniform file on 2, 4, 8 and every CPU, from the file and through a
+pipe, and plots time against CPUs into docs/cpus.png and docs/cpus-pipe.png.
 With --baseline, it times another build of matchcount in the same rounds too, such as the one
 before a change, and gives the ratio of the two.
 
@@ -172,6 +174,44 @@ def shapes(rounds, cpus, wide_cpus, baseline=False):
     return "\n".join(rows)
 
 
+def cpu_counts():
+    """2, 4, 8 and every CPU this process may run on, as taskset lists of the first ones."""
+    allowed = sorted(os.sched_getaffinity(0))
+    counts = [k for k in (2, 4, 8) if k < len(allowed)] + [len(allowed)]
+    return [(k, ",".join(str(c) for c in allowed[:k])) for k in counts]
+
+
+def sweep(rounds, piped=False):
+    """matchcount against `wc -l` on the uniform file at each CPU count, with a plot of time
+    against CPUs."""
+    path, answer = input_file(10_000_000)
+    check_answer(path, answer)
+    rows = ["| CPUs | wc -l median | matchcount median | ratio |", "|---:|---:|---:|---:|"]
+    points = []
+    for count, cpus in cpu_counts():
+        medians = time_commands(["matchcount", "wc -l"], path, rounds, 2, cpus, piped)
+        ours, theirs = medians["matchcount"], medians["wc -l"]
+        points.append((count, ours, theirs))
+        rows.append(f"| {count} | {theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | "
+                    f"{ours / theirs:.2f} x |")
+    if shutil.which("gnuplot"):
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "cpus.dat"), "w") as data:
+                for count, ours, theirs in points:
+                    data.write(f"{count} {ours:.6f} {theirs:.6f}\n")
+            name = "cpus-pipe.png" if piped else "cpus.png"
+            how = "through a pipe from cat" if piped else "from a file"
+            script = (f"set terminal pngcairo size 900,600\n"
+                      f"set output '{os.path.join(ROOT, 'docs', name)}'\n"
+                      f"set grid\nset key top right\nset yrange [0:*]\n"
+                      f"set xlabel 'CPUs'\nset ylabel 'wall time (s)'\n"
+                      f"set title 'Time against CPUs, n = 10^7 uniform in +-10^7, {how}'\n"
+                      f"plot '{work}/cpus.dat' using 1:2 with linespoints title 'matchcount', "
+                      f"'{work}/cpus.dat' using 1:3 with linespoints title 'wc -l'\n")
+            sh("gnuplot", input=script.encode())
+    return "\n".join(rows)
+
+
 SCALING = {
     "matchcount": 10_000_000,
     "Python Counter": 10_000_000,
@@ -219,6 +259,8 @@ def main():
     parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
     parser.add_argument("--shapes-only", action="store_true", help="only the shapes table")
     parser.add_argument("--baseline", help="another matchcount binary to time in the shapes table")
+    parser.add_argument("--sweep-only", action="store_true",
+                        help="only the sweep of CPU counts, from a file and through a pipe")
     args = parser.parse_args()
     if args.baseline:
         baseline = os.path.abspath(args.baseline)
@@ -230,9 +272,18 @@ def main():
     if args.shapes_only:
         print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
         return
+    if args.sweep_only:
+        print(sweep(args.rounds))
+        print()
+        print(sweep(args.rounds, piped=True))
+        return
     print(comparisons(args.rounds, args.cpus))
     print()
     print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
+    print()
+    print(sweep(args.rounds))
+    print()
+    print(sweep(args.rounds, piped=True))
     if not args.no_plot:
         print()
         print(scaling(args.cpus))

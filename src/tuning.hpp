@@ -14,6 +14,7 @@ inline constexpr std::size_t kReadBlock = 256;
 inline constexpr std::size_t kFirstReserve = 16;
 inline constexpr std::size_t kParallelList = 4;
 inline constexpr std::size_t kEntriesPerThread = 8;
+inline constexpr std::uint64_t kThreadCost = 16;
 inline constexpr std::size_t kFirstFilePart = 64;
 inline constexpr std::size_t kLargestFilePart = 256;
 inline constexpr std::size_t kTimedPart = 16;
@@ -33,6 +34,10 @@ inline constexpr std::size_t kFirstReserve = std::size_t{1} << 19;
 inline constexpr std::size_t kParallelList = std::size_t{1} << 16;
 // Fewer entries than this a thread are not worth starting it for.
 inline constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
+// Reading W bytes in parts on p threads takes about W / p + c p: the bytes shared out, and each
+// thread's start, memory and share of every step. It is least at p = sqrt(W / c), here c the
+// time that reading this many bytes takes: 4 threads for 17 MB, 13 for 168 MB.
+inline constexpr std::uint64_t kThreadCost = std::uint64_t{1} << 20;
 // Bytes of a regular file each thread reads in the first window of its lists; windows then grow
 // fourfold up to the largest part, which keeps what a window holds in a few MiB a thread.
 inline constexpr std::size_t kFirstFilePart = std::size_t{256} << 10;
@@ -59,6 +64,10 @@ inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 22;
 #endif
 
 // Reading in parts.
+
+// Bytes that an entry from a pipe is taken to take, for the threads it is worth: a number of
+// seven digits and its separator.
+inline constexpr std::uint64_t kEntryBytes = 8;
 
 // No part's share of a file's window strays further than this from an equal one, either way,
 // so that a thread that was held up once does not sit idle for long.

@@ -1,6 +1,8 @@
 // Both lists, read by the road that suits the input, and the pairs they share.
 #include "input/lists.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "input/file_windows.hpp"
@@ -15,6 +17,14 @@
 
 namespace matchcount {
 namespace {
+
+// The threads that read `bytes` the soonest, on at most `cpus` and at least two: past them, a
+// thread costs more in its start, its memory and its share of every step than it saves.
+unsigned threads_for(unsigned cpus, std::uint64_t bytes) {
+  const auto best = static_cast<std::uint64_t>(
+      std::sqrt(static_cast<double>(bytes) / static_cast<double>(tuning::kThreadCost)));
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(best, 2, cpus));
+}
 
 // Reads the lists from the source's windows into a sink of both lists, and counts their pairs.
 Status count_windows(WindowSource& source, std::uint64_t lines_before, std::size_t size, Team& team,
@@ -37,18 +47,20 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
     const std::uint64_t lines_before = reader.line() - 1;
     if (const auto file = platform::regular_file(input_fd)) {
       closing = false;
-      Team team(cpus, Team::Placement::pinned);
+      const unsigned parts = threads_for(cpus, file->size - file->offset);
+      Team team(parts, Team::Placement::pinned);
       FileWindows source(
           [input_fd](char* into, std::size_t bytes, std::uint64_t offset) {
             return platform::read_at(input_fd, into, bytes, offset);
           },
-          file->offset - reader.buffered(), file->size, cpus);
+          file->offset - reader.buffered(), file->size, parts);
       return count_windows(source, lines_before, size, team, common);
     }
     if (platform::is_stream(input_fd)) {
-      Team team(cpus, Team::Placement::pinned);
+      const unsigned parts = threads_for(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes);
+      Team team(parts, Team::Placement::pinned);
       const std::string leftover(reader.leftover());
-      PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), cpus);
+      PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), parts);
       Status status = count_windows(source, lines_before, size, team, common);
       // The closing value comes after what the windows read past the last entry.
       reader.replace_leftover(source.leftover());
