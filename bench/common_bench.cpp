@@ -1,17 +1,33 @@
-// The library's common() on one thread and on all, against std::sort with
-// std::set_intersection and against a std::unordered_map tally, on values uniform in ±10^7.
+// The library's common() on one thread and on all, against sorting both arrays (std::sort, and
+// where they are installed Highway's vqsort and Boost's spreadsort) with std::set_intersection,
+// and against a std::unordered_map tally, on values uniform in ±10^7.
 //
 //   build/bench/matchcount-common-bench [--benchmark_filter=...]
+//   build/bench/matchcount-common-bench --first-call THREADS
+//
+// The second form times the first calls of a fresh process, whose memory is all new, apart
+// from the later ones: common() on THREADS threads (0 for every CPU), then on one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <matchcount/matchcount.hpp>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#if MATCHCOUNT_BENCH_VQSORT
+#include <hwy/contrib/sort/vqsort.h>
+#endif
+#if MATCHCOUNT_BENCH_SPREADSORT
+#include <boost/sort/spreadsort/spreadsort.hpp>
+#endif
 
 namespace {
 
@@ -47,14 +63,16 @@ void common_all_threads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
 }
 
-void sort_and_set_intersection(benchmark::State& state) {
+// Copies of both arrays sorted by sort, and intersected.
+template <class Sort>
+void sorted_and_intersected(benchmark::State& state, Sort sort) {
   const Values& first_list = lists(static_cast<std::size_t>(state.range(0)), 0);
   const Values& second_list = lists(static_cast<std::size_t>(state.range(0)), 1);
   for (auto _ : state) {
     Values first = first_list;
     Values second = second_list;
-    std::sort(first.begin(), first.end());
-    std::sort(second.begin(), second.end());
+    sort(first);
+    sort(second);
     Values both;
     std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
                           std::back_inserter(both));
@@ -62,6 +80,26 @@ void sort_and_set_intersection(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
 }
+
+void sort_and_set_intersection(benchmark::State& state) {
+  sorted_and_intersected(state, [](Values& values) { std::sort(values.begin(), values.end()); });
+}
+
+#if MATCHCOUNT_BENCH_VQSORT
+void vqsort_and_set_intersection(benchmark::State& state) {
+  const hwy::Sorter sorter;
+  sorted_and_intersected(
+      state, [&](Values& values) { sorter(values.data(), values.size(), hwy::SortAscending()); });
+}
+#endif
+
+#if MATCHCOUNT_BENCH_SPREADSORT
+void spreadsort_and_set_intersection(benchmark::State& state) {
+  sorted_and_intersected(state, [](Values& values) {
+    boost::sort::spreadsort::integer_sort(values.begin(), values.end());
+  });
+}
+#endif
 
 void unordered_map_tally(benchmark::State& state) {
   const Values& first = lists(static_cast<std::size_t>(state.range(0)), 0);
@@ -86,11 +124,49 @@ void sizes(benchmark::internal::Benchmark* bench) {
   bench->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 }
 
+// The first call of common() on `threads` threads in this process, and the later ones, then
+// the same on one thread, at n = 10^7, in milliseconds.
+int first_calls(unsigned threads) {
+  const Values& first = lists(10'000'000, 0);
+  const Values& second = lists(10'000'000, 1);
+  for (const unsigned calls_on : {threads, 1U}) {
+    std::vector<double> took;
+    for (int call = 0; call < 6; ++call) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::uint64_t common = calls_on == 0 ? matchcount::common(first, second)
+                                                 : matchcount::common(first, second, calls_on);
+      took.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+      benchmark::DoNotOptimize(common);
+    }
+    std::sort(took.begin() + 1, took.end());
+    std::printf("common() on %u threads: first call %.1f ms, the later five %.1f to %.1f ms\n",
+                calls_on == 0 ? std::thread::hardware_concurrency() : calls_on, took[0], took[1],
+                took.back());
+  }
+  return 0;
+}
+
 }  // namespace
 
 BENCHMARK(common_one_thread)->Apply(sizes);
 BENCHMARK(common_all_threads)->Apply(sizes)->UseRealTime();
 BENCHMARK(sort_and_set_intersection)->Apply(sizes);
+#if MATCHCOUNT_BENCH_VQSORT
+BENCHMARK(vqsort_and_set_intersection)->Apply(sizes);
+#endif
+#if MATCHCOUNT_BENCH_SPREADSORT
+BENCHMARK(spreadsort_and_set_intersection)->Apply(sizes);
+#endif
 BENCHMARK(unordered_map_tally)->Apply(sizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--first-call") {
+    return first_calls(static_cast<unsigned>(std::stoul(argv[2])));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
