@@ -14,16 +14,21 @@ TIMEOUT = 120
 # How every message begins.
 E = b"matchcount: "
 # Whether the binary runs natively, rather than as a Windows program under Wine, where standard
-# input is read in text mode.
+# input is read in text mode and lines end in CR LF.
 NATIVE = len(COMMAND) == 1
 TEXT_MODE = not NATIVE
+LINE_END = b"\n" if NATIVE else b"\r\n"
+
+
+def lines(text):
+    """Text of lines that end in line feeds, as the program writes them: in CR LF on Windows."""
+    return text.replace(b"\n", LINE_END)
 
 
 class Result:
     def __init__(self, stdout, stderr, status):
         self.stdout = stdout
-        # A Windows build ends its lines with CR LF.
-        self.stderr = stderr.replace(b"\r\n", b"\n")
+        self.stderr = stderr
         self.status = status
 
     def __repr__(self):
@@ -63,7 +68,8 @@ def run_measured(data):
 
 def expected(data):
     """(stdout, stderr, status) of a run on data, worked out independently of the program."""
-    return oracle.outcome(data, text_mode=TEXT_MODE)
+    stdout, stderr, status = oracle.outcome(data, text_mode=TEXT_MODE)
+    return stdout, lines(stderr), status
 
 
 def encode(*tokens, sep=" "):

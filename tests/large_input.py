@@ -14,10 +14,10 @@ import sys
 import tempfile
 
 
-def run_counter(build, stdin):
-    """Runs matchcount on stdin; returns its output, error output, exit status and peak memory in
-    bytes."""
-    counter = subprocess.Popen([os.path.join(build, "matchcount")], stdin=stdin,
+def run_counter(command, stdin):
+    """Runs the counter's command on stdin; returns its output, error output, exit status and peak
+    memory in bytes."""
+    counter = subprocess.Popen(command, stdin=stdin,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out = counter.stdout.read()
     err = counter.stderr.read()
@@ -25,11 +25,11 @@ def run_counter(build, stdin):
     return out.decode(), err, os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024
 
 
-def count_piped(build, generator_args):
-    """Pipes the generator's output into matchcount; returns what run_counter() does, and the
-    count the generator worked out."""
+def count_piped(build, generator_args, command=None):
+    """Pipes the generator's output into matchcount, or into another command that counts;
+    returns what run_counter() does, and the count the generator worked out."""
     generator = subprocess.Popen(generator_args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    result = run_counter(build, generator.stdout)
+    result = run_counter(command or [os.path.join(build, "matchcount")], generator.stdout)
     # The generator's writes fail from here on if matchcount stopped reading early.
     generator.stdout.close()
     expected = generator.stderr.read().decode().strip()
@@ -44,7 +44,7 @@ def count_from_file(build, generator_args):
     with tempfile.TemporaryFile() as lists:
         done = subprocess.run(generator_args, stdout=lists, stderr=subprocess.PIPE, check=True)
         lists.seek(0)
-        result = run_counter(build, lists)
+        result = run_counter([os.path.join(build, "matchcount")], lists)
     return (*result, done.stderr.decode().strip())
 
 

@@ -117,7 +117,7 @@ class Cases(unittest.TestCase):
                 with self.subTest(data=data[:60], via_file=via_file):
                     result = harness.run(data, via_file=via_file)
                     self.assertEqual((result.stdout, result.stderr, result.status),
-                                     (stdout, stderr, status))
+                                     (stdout, harness.lines(stderr), status))
 
     def test_spread_over_lines_makes_no_difference(self):
         tokens = [4, 1, -2, 3, 3, 3, 3, -2, 8, 6]
@@ -133,7 +133,8 @@ class Cases(unittest.TestCase):
     def test_line_numbers_count_every_line_feed(self):
         data = b"3\r\n1\n\n2\n3\n\n\n1\n2\nthree\n"
         result = harness.run(data)
-        self.assertEqual(result.stderr, E + b'line 10: entry 3 of the second list: "three" is not an integer\n')
+        self.assertEqual(result.stderr, harness.lines(
+            E + b'line 10: entry 3 of the second list: "three" is not an integer\n'))
 
     def test_tokens_across_buffer_refills(self):
         # Well over one read's worth, with a bad entry at the very end.
@@ -145,7 +146,8 @@ class Cases(unittest.TestCase):
                 result = harness.run(body + b" 0", via_file=via_file)
                 self.assertEqual((result.stdout, result.status), (str(n).encode(), 0))
                 result = harness.run(body.rsplit(b" ", 1)[0] + b" q", via_file=via_file)
-                self.assertEqual(result.stderr, harness.E + b'line 1: entry 300000 of the second list: "q" is not an integer\n')
+                self.assertEqual(result.stderr, harness.lines(
+                    E + b'line 1: entry 300000 of the second list: "q" is not an integer\n'))
 
     def test_long_lists_fail_at_the_right_entry(self):
         # Long enough to be grouped while it is read; through a pipe the second list is read in
@@ -162,24 +164,26 @@ class Cases(unittest.TestCase):
                     result = harness.run(b"\n".join([str(n).encode(), *first, *second]),
                                          via_file=via_file)
                     self.assertEqual((result.stdout, result.stderr, result.status),
-                                     (b"", E + f'line {n + 1 + entry}: entry {entry} of the second '
-                                          f'list: "?" is not an integer\n'.encode(), 1))
+                                     (b"", harness.lines(
+                                         E + f'line {n + 1 + entry}: entry {entry} of the second '
+                                         f'list: "?" is not an integer\n'.encode()), 1))
             for entry in (1, 50_000, 100_000):
                 bad = list(first)
                 bad[entry - 1] = b"99999999999"
                 with self.subTest(first_entry=entry, via_file=via_file):
                     result = harness.run(b"\n".join([str(n).encode(), *bad, *first, b"0"]),
                                          via_file=via_file)
-                    self.assertEqual(result.stderr,
-                                     E + f'line {1 + entry}: entry {entry} of the first list: '
-                                         f'"99999999999" is out of range\n'.encode())
+                    self.assertEqual(result.stderr, harness.lines(
+                        E + f'line {1 + entry}: entry {entry} of the first list: '
+                        f'"99999999999" is out of range\n'.encode()))
             for given in (0, 75_000, 99_999):
                 with self.subTest(given=given, via_file=via_file):
                     result = harness.run(b" ".join([str(n).encode(), *first, *[b"7"] * given]),
                                          via_file=via_file)
                     self.assertEqual((result.stdout, result.stderr, result.status),
-                                     (b"", E + f"input ended after {given} of 100000 entries of "
-                                          f"the second list\n".encode(), 1))
+                                     (b"", harness.lines(
+                                         E + f"input ended after {given} of 100000 entries of "
+                                         f"the second list\n".encode()), 1))
 
     def test_nothing_after_the_last_entry_is_interpreted(self):
         # Bad tokens right after the lists, and a long tail of them, change nothing.
@@ -200,7 +204,7 @@ class Cases(unittest.TestCase):
         if harness.NATIVE:
             self.assertEqual(result.stderr, E + what + b": " + text + b"\n")
         else:
-            self.assertRegex(result.stderr, rb"\A" + E + what + rb": [^\n]+\n\Z")
+            self.assertRegex(result.stderr, rb"\A" + E + what + rb": [^\r\n]+\r\n\Z")
 
     def test_failed_writes_name_the_system_error(self):
         # A reader that has gone away makes the write fail, and does not end the run by a signal.
@@ -299,13 +303,41 @@ class Cases(unittest.TestCase):
                 with self.subTest(first_at=first_at, second_at=second_at, via_file=via_file):
                     result = harness.run(data, via_file=via_file)
                     self.assertEqual((result.stdout, result.stderr, result.status),
-                                     (b"", E + b'line 2: entry %d of the first list: "a%d" is not '
-                                      b"an integer\n" % (first_at + 1, first_at), 1))
+                                     (b"", harness.lines(
+                                         E + b'line 2: entry %d of the first list: "a%d" is not '
+                                         b"an integer\n" % (first_at + 1, first_at)), 1))
+
+    def test_a_ctrl_z_ends_the_input_where_text_mode_has_it(self):
+        # On Windows a Ctrl-Z byte ends the input, wherever it lies: in whichever part of a file
+        # or window of a pipe, inside a number, or past the lists. Elsewhere it is a bad token.
+        n = 100_000
+        tokens = [str((i * 7919) % 20011 - 10000).encode() for i in range(2 * n)]
+        body = b"%d\n" % n + b"\r\n".join(tokens)
+        at_entry = [body.index(b"\r\n" + tokens[i] + b"\r\n") + 2 for i in (30_000, n + 70_000)]
+        places = {
+            "first list": at_entry[0],
+            "second list": at_entry[1],
+            "inside a number": at_entry[1] + 1,
+            "after the length": len(b"%d" % n),
+            "after the last entry": len(body),
+        }
+        # Numbers after the Ctrl-Z, in parts of their own, must not count either.
+        inputs = [(name, body[:at] + b"\x1a" + body[at:] + b" 5\r\n" * 3000)
+                  for name, at in places.items()]
+        inputs += [("short", b"3 1 2 2\x1a 2 5 1 9"), ("short, after the lists", b"1 5 5\x1a x"),
+                   ("short, alone", b"\x1a")]
+        for name, data in inputs:
+            for via_file in (False, True):
+                with self.subTest(place=name, via_file=via_file):
+                    result = harness.run(data, via_file=via_file)
+                    self.assertEqual((result.stdout, result.stderr, result.status),
+                                     harness.expected(data))
 
     def test_length_the_input_does_not_back_costs_little(self):
         baseline = harness.run_measured(b"0 0")[1]
         result, peak = harness.run_measured(b"2000000000 1 2 3")
-        self.assertEqual(result.stderr, E + b"input ended after 3 of 2000000000 entries of the first list\n")
+        self.assertEqual(result.stderr, harness.lines(
+            E + b"input ended after 3 of 2000000000 entries of the first list\n"))
         self.assertEqual(result.status, 1)
         self.assertLess(peak - baseline, 8 * 1024)
 

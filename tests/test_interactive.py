@@ -46,7 +46,7 @@ class Session:
 
     def finish(self, data=b""):
         out, err = self.child.communicate(data, timeout=WAIT)
-        return out, err.replace(b"\r\n", b"\n"), self.child.returncode
+        return out, err, self.child.returncode
 
 
 class Interactive(unittest.TestCase):

@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
-"""The 32-bit Windows build at the edge of its address space, under Wine: two lists of
-200,000,000 entries are counted, and a length of 400,000,000 ends, once the input gets that far,
-with "matchcount: out of memory" and status 1, never a crash.
+"""The Windows builds at their limits, under Wine. The 32-bit build at the edge of its address
+space: two lists of 200,000,000 entries are counted, and a length of 400,000,000 ends, once the
+input gets that far, with "matchcount: out of memory" and status 1, never a crash. The 64-bit
+build, when given, with the largest input the format allows: two lists of 2,147,483,647 distinct
+values over the whole 32-bit range through a pipe, counted right within the 8n bytes of the two
+lists and 256 MiB, as on Linux.
 
-    python3 tests/windows_limits.py BUILD_DIR WINDOWS_BUILD_DIR
+    python3 tests/windows_limits.py BUILD_DIR WIN32_BUILD_DIR [WIN64_BUILD_DIR [N]]
 
-BUILD_DIR holds the native generator, WINDOWS_BUILD_DIR matchcount.exe; wine must be on the path.
+BUILD_DIR holds the native generators, the others matchcount.exe; wine must be on the path, and
+the 64-bit loader at /usr/lib/wine/wine64, with WINE64PREFIX naming a 64-bit prefix.
 """
 
 import os
 import subprocess
 import sys
+import time
+
+from large_input import check, count_piped
+
+WINE64 = "/usr/lib/wine/wine64"
 
 
 def run(build, exe, n):
@@ -22,11 +31,10 @@ def run(build, exe, n):
     generator.stdout.close()
     out, err = counter.communicate()
     generator.wait()
-    return out, err.replace(b"\r\n", b"\n"), counter.returncode, generator.stderr.read().strip()
+    return out, err, counter.returncode, generator.stderr.read().strip()
 
 
-def main():
-    build, windows = sys.argv[1], sys.argv[2]
+def check_win32(build, windows):
     exe = os.path.join(windows, "matchcount.exe")
     out, err, status, expected = run(build, exe, 200_000_000)
     print(f"windows limits: n=200000000 count={out.decode()} expected={expected.decode()} "
@@ -36,8 +44,28 @@ def main():
         sys.exit(f"windows limits: wrong outcome at 200,000,000: {out!r} {err!r} {status}")
     out, err, status, _ = run(build, exe, 400_000_000)
     print(f"windows limits: n=400000000 stderr={err!r} status={status}")
-    if (out, err, status) != (b"", b"matchcount: out of memory\n", 1):
+    if (out, err, status) != (b"", b"matchcount: out of memory\r\n", 1):
         sys.exit(f"windows limits: wrong outcome at 400,000,000: {out!r} {err!r} {status}")
+
+
+def check_win64(build, windows, n):
+    started = time.monotonic()
+    os.environ.update(WINEARCH="win64", WINEPREFIX=os.environ["WINE64PREFIX"])
+    out, err, status, peak, expected = count_piped(
+        build, [os.path.join(build, "bench", "matchcount-generate-distinct"), str(n)],
+        [WINE64, os.path.join(windows, "matchcount.exe")])
+    limit = 8 * n + (256 << 20)
+    print(f"windows limits, 64-bit: n={n} count={out} expected={expected} "
+          f"peak={peak / 2**30:.2f} GiB (limit {limit / 2**30:.2f} GiB) "
+          f"time={time.monotonic() - started:.0f} s status={status}")
+    check("windows limits, 64-bit", out, err, status, expected, peak, limit)
+
+
+def main():
+    build, win32 = sys.argv[1], sys.argv[2]
+    check_win32(build, win32)
+    if len(sys.argv) > 3:
+        check_win64(build, sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 2**31 - 1)
 
 
 if __name__ == "__main__":

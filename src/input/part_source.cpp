@@ -6,6 +6,7 @@
 
 #include "parse/digits.hpp"
 #include "parse/reader.hpp"
+#include "platform/io.hpp"
 
 namespace matchcount {
 
@@ -15,7 +16,14 @@ void PartSource::aim(const char* begin, const char* end, const TokenRest* rest) 
   next_ = 0;
   end_ = static_cast<std::uint64_t>(end - begin);
   in_token_ = false;
+  ends_input_ = false;
   failed_ = 0;
+}
+
+long PartSource::text_of(const char* bytes, long got) {
+  const auto text = static_cast<long>(platform::text_length(bytes, static_cast<std::size_t>(got)));
+  if (text < got) ends_input_ = true;
+  return text;
 }
 
 std::span<const char> PartSource::lend() {
@@ -37,12 +45,15 @@ void PartSource::aim(const ReadAt& read_at, std::uint64_t begin, std::uint64_t e
   next_ = begin;
   end_ = end;
   in_token_ = false;
+  ends_input_ = false;
   failed_ = 0;
   if (first || begin == 0) return;
-  // Past the rest of a token that the part before holds, if one runs into this part.
+  // Past the rest of a token that the part before holds, if one runs into this part. The input
+  // ends there if that token does at a Ctrl-Z, or the byte before the part is one.
   std::array<char, 256> block{};
   const long before = read_at(block.data(), 1, begin - 1);
-  if (before <= 0 || is_space(block[0])) {
+  if (before > 0 && platform::text_length(block.data(), 1) == 0) ends_input_ = true;
+  if (before <= 0 || ends_input_ || is_space(block[0])) {
     failed_ = std::min(before, 0L);
     return;
   }
@@ -53,10 +64,16 @@ void PartSource::aim(const ReadAt& read_at, std::uint64_t begin, std::uint64_t e
       failed_ = std::min(got, 0L);
       return;
     }
-    auto* const taken = block.begin() + got;
+    const auto text =
+        static_cast<long>(platform::text_length(block.data(), static_cast<std::size_t>(got)));
+    auto* const taken = block.begin() + text;
     auto* const space = std::find_if(block.begin(), taken, is_space);
     next_ += static_cast<std::uint64_t>(space - block.begin());
     if (space != taken) return;
+    if (text < got) {
+      ends_input_ = true;
+      return;
+    }
   }
 }
 
@@ -70,11 +87,13 @@ long PartSource::read(char* into, std::size_t size) {
     return static_cast<long>(got);
   }
   if (failed_ < 0) return failed_;
+  if (ends_input_) return 0;
   if (next_ < end_) {
-    const long got = (*read_at_)(into, std::min<std::uint64_t>(size, end_ - next_), next_);
+    long got = (*read_at_)(into, std::min<std::uint64_t>(size, end_ - next_), next_);
     if (got > 0) {
+      got = text_of(into, got);
       next_ += static_cast<std::uint64_t>(got);
-      in_token_ = !is_space(into[got - 1]);
+      if (got > 0) in_token_ = !is_space(into[got - 1]);
     }
     return got;
   }
@@ -83,8 +102,11 @@ long PartSource::read(char* into, std::size_t size) {
   // than it shows of one that is not a number.
   const long got = (*read_at_)(into, std::min<std::size_t>(size, kShown + 1), next_);
   if (got <= 0) return got;
-  const auto kept = std::find_if(into, into + got, is_space) - into;
+  // A Ctrl-Z past the token's end lies in a later part, and ends the input there.
+  const auto text = static_cast<long>(platform::text_length(into, static_cast<std::size_t>(got)));
+  const auto kept = std::find_if(into, into + text, is_space) - into;
   next_ += static_cast<std::uint64_t>(kept);
+  if (kept == text && text < got) ends_input_ = true;
   in_token_ = kept == got;
   return kept;
 }

@@ -44,7 +44,14 @@ class PartSource {
   // At which offset the next byte it reads lies, or 0 for bytes in memory.
   [[nodiscard]] std::uint64_t file_offset() const { return memory_ == nullptr ? next_ : 0; }
 
+  // Whether the input ends in the part, at a Ctrl-Z read at offsets, where a system reads its
+  // text so (platform::text_length): nothing after it is input.
+  [[nodiscard]] bool ends_input() const { return ends_input_; }
+
  private:
+  // How many of the `got` bytes read are text, noting where the input ends.
+  long text_of(const char* bytes, long got);
+
   const ReadAt* read_at_ = nullptr;
   const char* memory_ =
       nullptr;  // the bytes of a window in memory, or nullptr for bytes at offsets
@@ -52,6 +59,7 @@ class PartSource {
   std::uint64_t next_ = 0;
   std::uint64_t end_ = 0;
   bool in_token_ = false;
+  bool ends_input_ = false;
   long failed_ = 0;
 };
 

@@ -18,6 +18,10 @@ InOrder in_order(std::span<const PartResult> parts, std::uint64_t have, std::uin
       break;
     }
     order.lines += parts[p].lines;
+    if (parts[p].ends_input) {
+      order.ended = true;
+      break;
+    }
   }
   return order;
 }

@@ -17,6 +17,7 @@ struct PartResult {
   std::size_t count = 0;    // numbers read
   Read stop = Read::ended;  // what stopped it: its end, or a token that is not a number
   std::uint64_t lines = 0;  // line ends in the part, once read to its end
+  bool ends_input = false;  // whether the input ends in the part, before its end
 };
 
 struct InOrder {
@@ -24,11 +25,13 @@ struct InOrder {
   std::uint64_t have = 0;          // entries read, all told, up to the failure if there is one
   std::uint64_t lines = 0;         // line ends in the parts before the failure or the last entry
   std::optional<unsigned> failed;  // the part whose stop is the first failure in input order
+  bool ended = false;              // whether the input ended in a part before the last entry
 };
 
 // The parts' numbers are the entries from `have` on, in order, up to `entries` in all: every
 // part is read to its end but the last to hold entries, whose stop, unless it holds the last
-// entry, is the first failure in input order. Whatever the later parts hold is not used.
+// entry, is the first failure in input order, or in which the input ends. Whatever the later
+// parts hold is not used.
 InOrder in_order(std::span<const PartResult> parts, std::uint64_t have, std::uint64_t entries);
 
 }  // namespace matchcount

@@ -68,6 +68,7 @@ class WindowedReading {
       failure.entry = order.have;
       return failure;
     }
+    if (order.ended) return Failure{.kind = Failure::Kind::ended, .entry = order.have};
     lines_before_ += order.lines;
     sink_.close(order.taken);
     have_ = order.have;
@@ -89,6 +90,7 @@ class WindowedReading {
       part.result.stop = sink_.read(p, part.reader, part.result.count,
                                     static_cast<double>(bytes) / static_cast<double>(length));
       if (part.result.stop == Read::ended) part.result.lines = part.reader.line() - 1;
+      part.result.ends_input = part.source.ends_input();
       done[p] = std::chrono::steady_clock::now() - started;
     };
     if (source_.shared()) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace matchcount::platform {
 
@@ -39,8 +40,14 @@ class Pages {
   explicit Pages(std::size_t bytes);
   Pages(const Pages&) = delete;
   Pages& operator=(const Pages&) = delete;
-  Pages(Pages&& other) noexcept;
-  Pages& operator=(Pages&& other) noexcept;
+  Pages(Pages&& other) noexcept
+      : bytes_(std::exchange(other.bytes_, 0)), data_(std::exchange(other.data_, nullptr)) {}
+  Pages& operator=(Pages&& other) noexcept {
+    Pages gone(std::move(*this));
+    bytes_ = std::exchange(other.bytes_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+    return *this;
+  }
   ~Pages();
 
   [[nodiscard]] char* data() const { return static_cast<char*>(data_); }

@@ -13,7 +13,7 @@ namespace matchcount::platform {
 class StreamInput {
  public:
   explicit StreamInput(int fd);
-  ~StreamInput();
+  ~StreamInput();  // NOLINT(performance-trivially-destructible): trivial on Windows alone
   StreamInput(const StreamInput&) = delete;
   StreamInput& operator=(const StreamInput&) = delete;
   StreamInput(StreamInput&&) = delete;

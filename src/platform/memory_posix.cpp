@@ -1,11 +1,11 @@
-// Memory for long arrays of entries, grown in place where the system can, and for long buffers.
-#include "platform/memory.hpp"
-
+// Memory for long arrays of entries, grown in place where the system can, and for long buffers,
+// on POSIX systems: mapped in huge pages and moved by mremap on Linux, and reallocated elsewhere.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
+
+#include "platform/memory.hpp"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -91,16 +91,6 @@ Pages::Pages(std::size_t bytes) : bytes_(bytes == 0 ? 1 : bytes), data_(std::mal
   if (data_ == nullptr) throw std::bad_alloc();
 }
 #endif
-
-Pages::Pages(Pages&& other) noexcept
-    : bytes_(std::exchange(other.bytes_, 0)), data_(std::exchange(other.data_, nullptr)) {}
-
-Pages& Pages::operator=(Pages&& other) noexcept {
-  Pages gone(std::move(*this));
-  bytes_ = std::exchange(other.bytes_, 0);
-  data_ = std::exchange(other.data_, nullptr);
-  return *this;
-}
 
 Pages::~Pages() { unmap(data_, bytes_); }
 

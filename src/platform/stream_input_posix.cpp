@@ -1,10 +1,9 @@
 // Reading a pipe without keeping its writer waiting: its pages are moved into a pipe of our own,
 // and copied out of that.
-#include "platform/stream_input.hpp"
-
 #include <cerrno>
 
 #include "platform/io.hpp"
+#include "platform/stream_input.hpp"
 
 #ifdef __linux__
 #include <fcntl.h>

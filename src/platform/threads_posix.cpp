@@ -1,13 +1,11 @@
-// How many CPUs the process may run on, and keeping a thread on one of them.
-#include "platform/threads.hpp"
-
-#include <bit>
+// How many CPUs the process may run on, and keeping a thread on one of them, on POSIX systems:
+// Linux has the calls; elsewhere every thread runs where the scheduler puts it.
 #include <cstring>
+
+#include "platform/threads.hpp"
 
 #ifdef __linux__
 #include <sched.h>
-#elif defined(_WIN32)
-#include <windows.h>
 #endif
 
 namespace matchcount::platform {
@@ -17,12 +15,6 @@ unsigned available_cpus() {
 #ifdef __linux__
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<unsigned>(CPU_COUNT(&set));
-#elif defined(_WIN32)
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0) {
-    cpus = static_cast<unsigned>(std::popcount(process));
-  }
 #endif
 #if MATCHCOUNT_THREADS
   if (cpus == 0) cpus = std::thread::hardware_concurrency();

@@ -1,0 +1,150 @@
+// Reading and writing the process's descriptors on Windows.
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/io.hpp"
+
+namespace matchcount::platform {
+namespace {
+
+// Reads take at most this many bytes at once, which a DWORD holds.
+constexpr std::size_t kMostRead = std::size_t{1} << 30;
+constexpr char kCtrlZ = '\x1a';
+
+// The C runtime gives a descriptor's handle as an integer.
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+}
+
+// The errno that the C runtime's reads give for a Win32 error, so that messages say what they
+// said when it read standard input itself.
+int read_errno(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    default:
+      return EINVAL;
+  }
+}
+
+// Whether a descriptor's input has ended at a Ctrl-Z: text mode reads nothing after one, so a
+// pipe that holds more is never read again, nor waited for.
+std::atomic<bool>& ended_at_ctrl_z(int fd) {
+  static std::array<std::atomic<bool>, 8> ended{};
+  static std::atomic<bool> others{false};
+  return fd >= 0 && static_cast<std::size_t>(fd) < ended.size()
+             ? ended[static_cast<std::size_t>(fd)]
+             : others;
+}
+
+}  // namespace
+
+long read_some(int fd, char* into, std::size_t size) {
+  std::atomic<bool>& ended = ended_at_ctrl_z(fd);
+  if (ended) return 0;
+  auto* const handle = handle_of(fd);
+  // A console is read as the C runtime reads it, in text mode, with the line editing and the
+  // Ctrl-Z of the console's own.
+  if (GetFileType(handle) == FILE_TYPE_CHAR) {
+    for (;;) {
+      const int got = _read(fd, into, static_cast<unsigned>(std::min(size, kMostRead)));
+      if (got >= 0) return got;
+      if (errno != EINTR) return -errno;
+    }
+  }
+  DWORD got = 0;
+  if (ReadFile(handle, into, static_cast<DWORD>(std::min(size, kMostRead)), &got, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone is at its end.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    return -read_errno(error);
+  }
+  const std::size_t text = text_length(into, got);
+  if (text < got) ended = true;
+  return static_cast<long>(text);
+}
+
+std::size_t text_length(const char* bytes, std::size_t size) {
+  const void* const ctrl_z = std::memchr(bytes, kCtrlZ, size);
+  return ctrl_z == nullptr ? size
+                           : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes);
+}
+
+std::optional<FilePosition> regular_file(int fd) {
+  auto* const handle = handle_of(fd);
+  // Past a Ctrl-Z read already, the input has ended, however long the file is.
+  if (ended_at_ctrl_z(fd) || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  LARGE_INTEGER size{};
+  LARGE_INTEGER offset{};
+  if (GetFileSizeEx(handle, &size) == 0 ||
+      SetFilePointerEx(handle, LARGE_INTEGER{}, &offset, FILE_CURRENT) == 0 ||
+      offset.QuadPart > size.QuadPart) {
+    return std::nullopt;
+  }
+  return FilePosition{static_cast<std::uint64_t>(offset.QuadPart),
+                      static_cast<std::uint64_t>(size.QuadPart)};
+}
+
+long read_at(int fd, char* into, std::size_t size, std::uint64_t offset) {
+  // The offset's halves are members of a union in the system's OVERLAPPED.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);            // NOLINT(*-pro-type-union-access)
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);  // NOLINT(*-pro-type-union-access)
+  DWORD got = 0;
+  if (ReadFile(handle_of(fd), into, static_cast<DWORD>(std::min(size, kMostRead)), &got, &at) ==
+      0) {
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? 0 : -read_errno(error);
+  }
+  return static_cast<long>(got);
+}
+
+bool is_stream(int fd) { return GetFileType(handle_of(fd)) == FILE_TYPE_PIPE; }
+
+std::size_t bytes_waiting(int fd) {
+  DWORD waiting = 0;
+  if (ended_at_ctrl_z(fd) ||
+      PeekNamedPipe(handle_of(fd), nullptr, 0, nullptr, &waiting, nullptr) == 0) {
+    return 0;
+  }
+  return waiting;
+}
+
+void widen_pipe(int /*fd*/) {}
+
+int write_all(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const int wrote = _write(fd, text.data() + done,
+                             static_cast<unsigned>(std::min(text.size() - done, kMostRead)));
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return wrote < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+// Windows has no SIGPIPE: a write to a reader that has gone fails as any other.
+void ignore_broken_pipe() {}
+
+}  // namespace matchcount::platform
