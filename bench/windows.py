@@ -35,11 +35,14 @@ def build_windows(build):
     sh("cmake", "--build", "--preset", build, "-j", cwd=ROOT, stdout=subprocess.DEVNULL)
     loader, server, _ = WINE[build]
     env = wine_env(build)
-    # A persistent server, and Wine's services started before the timing begins.
+    # The prefix made by a first start, then a persistent server, and Wine's services started
+    # before the timing begins.
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
-             "stderr": subprocess.DEVNULL, "env": env}
-    subprocess.run([server, "-p"], check=False, **quiet)
-    subprocess.run([loader, "cmd", "/c", "exit"], check=False, **quiet)
+             "stderr": subprocess.DEVNULL, "env": env, "check": False}
+    subprocess.run([loader, "cmd", "/c", "exit"], **quiet)
+    subprocess.run([server, "-w"], **quiet)
+    subprocess.run([server, "-p"], **quiet)
+    subprocess.run([loader, "cmd", "/c", "exit"], **quiet)
     exe = os.path.join(ROOT, f"build-{build}", "matchcount.exe")
     settings = " ".join(f"{key}={env[key]}" for key in
                         ("WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "WINEPREFIX"))

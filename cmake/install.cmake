@@ -1,30 +1,33 @@
-# What `cmake --install` puts in place. On Windows: the program with its README and licence, to
-# unpack and run. Elsewhere: the program and its man page, and the library as a CMake package
-# (matchcount::matchcount) and a pkg-config module.
+# What `cmake --install` puts in place. On Windows: the programs with their README, licence and
+# man pages, to unpack and run. Elsewhere: the programs and their man pages, and the library as a
+# CMake package (matchcount::matchcount) and a pkg-config module.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 if(WIN32)
-  install(TARGETS matchcount RUNTIME DESTINATION .)
+  install(TARGETS matchcount matchcount-files RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
+  install(FILES man/matchcount.1 man/matchcount-files.1 DESTINATION man)
   return()
 endif()
 
-install(TARGETS matchcount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS matchcount matchcount-files RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages are installed compressed, as Debian keeps them.
 find_program(MATCHCOUNT_GZIP gzip)
-if(MATCHCOUNT_GZIP)
-  set(manual ${CMAKE_CURRENT_BINARY_DIR}/matchcount.1.gz)
-  add_custom_command(OUTPUT ${manual}
-                     COMMAND ${MATCHCOUNT_GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/matchcount.1
-                             > ${manual}
-                     DEPENDS man/matchcount.1 VERBATIM)
-  add_custom_target(matchcount_manual ALL DEPENDS ${manual})
-else()
-  set(manual man/matchcount.1)
-endif()
-install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page matchcount matchcount-files)
+  if(MATCHCOUNT_GZIP)
+    set(manual ${CMAKE_CURRENT_BINARY_DIR}/${page}.1.gz)
+    add_custom_command(OUTPUT ${manual}
+                       COMMAND ${MATCHCOUNT_GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1
+                               > ${manual}
+                       DEPENDS man/${page}.1 VERBATIM)
+    add_custom_target(${page}_manual ALL DEPENDS ${manual})
+  else()
+    set(manual man/${page}.1)
+  endif()
+  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/matchcount)

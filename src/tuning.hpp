@@ -68,6 +68,8 @@ inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 22;
 // Bytes that an entry from a pipe is taken to take, for the threads it is worth: a number of
 // seven digits and its separator.
 inline constexpr std::uint64_t kEntryBytes = 8;
+// Bytes of a file of numbers, read to its end, worth reading in parts: about the lists that are.
+inline constexpr std::uint64_t kParallelBytes = kParallelList * kEntryBytes;
 
 // No part's share of a file's window strays further than this from an equal one, either way,
 // so that a thread that was held up once does not sit idle for long.

@@ -27,8 +27,39 @@ class _Bad(Exception):
         self.message = message
 
 
+class _BadToken(Exception):
+    def __init__(self, line, token, why):
+        super().__init__(why)
+        self.line, self.token, self.why = line, token, why
+
+
 def _lines(data, end):
     return data.count(b"\n", 0, end) + 1
+
+
+def _next_value(data, at):
+    """(value, token, start, at after it) of the next number from at, or None at the end of the
+    input; raises _BadToken for a token that is not a number in range."""
+    while at < len(data) and data[at] in SPACE:
+        at += 1
+    if at == len(data):
+        return None
+    start = at
+    if data[at] in b"+-":
+        at += 1
+    digits = at
+    while at < len(data) and 48 <= data[at] <= 57:
+        at += 1
+    if at == digits:
+        end = start
+        while end < len(data) and data[end] not in SPACE:
+            end += 1
+        raise _BadToken(_lines(data, start), quote(data[start:end]), b"is not an integer")
+    magnitude = data[digits:at].lstrip(b"0") or b"0"
+    value = int(magnitude[:12]) * (-1 if data[start] == 45 else 1)
+    if not -2**31 <= value < 2**31:
+        raise _BadToken(_lines(data, start), quote(data[start:at]), b"is out of range")
+    return value, data[start:at], start, at
 
 
 def outcome(data, name=b"matchcount", text_mode=False):
@@ -41,28 +72,14 @@ def outcome(data, name=b"matchcount", text_mode=False):
     def integer(item):
         """The next value, None at the end of the input; raises _Bad for a bad token."""
         nonlocal at
-        while at < len(data) and data[at] in SPACE:
-            at += 1
-        if at == len(data):
+        try:
+            found = _next_value(data, at)
+        except _BadToken as bad:
+            raise _Bad(b"line %d: %s: %s %s" % (bad.line, item, bad.token, bad.why)) from None
+        if found is None:
             return None
-        start = at
-        if data[at] in b"+-":
-            at += 1
-        digits = at
-        while at < len(data) and 48 <= data[at] <= 57:
-            at += 1
-        if at == digits:
-            end = start
-            while end < len(data) and data[end] not in SPACE:
-                end += 1
-            raise _Bad(b"line %d: %s: %s is not an integer" % (_lines(data, start), item,
-                                                                quote(data[start:end])))
-        magnitude = data[digits:at].lstrip(b"0") or b"0"
-        value = int(magnitude[:12]) * (-1 if data[start] == 45 else 1)
-        if not -2**31 <= value < 2**31:
-            raise _Bad(b"line %d: %s: %s is out of range" % (_lines(data, start), item,
-                                                              quote(data[start:at])))
-        return value, data[start:at], start
+        at = found[3]
+        return found[:3]
 
     try:
         length = integer(b"the length")
@@ -85,3 +102,30 @@ def outcome(data, name=b"matchcount", text_mode=False):
         return b"", name + b": " + bad.message + b"\n", 1
     common = collections.Counter(lists[0]) & collections.Counter(lists[1])
     return str(sum(common.values())).encode(), b"", 0
+
+
+def numbers(data, name, text_mode=False):
+    """Every number of a file of numbers, or raises _Bad with the message for its first bad
+    token, naming the file."""
+    if text_mode and b"\x1a" in data:
+        data = data[:data.index(b"\x1a")]
+    values, at = [], 0
+    while True:
+        try:
+            found = _next_value(data, at)
+        except _BadToken as bad:
+            raise _Bad(b"%s:%d: %s %s" % (name, bad.line, bad.token, bad.why)) from None
+        if found is None:
+            return values
+        values.append(found[0])
+        at = found[3]
+
+
+def files_outcome(first, second, names=(b"a", b"b"), text_mode=False):
+    """(stdout, stderr, status) of matchcount-files on two files of these bytes and names."""
+    try:
+        lists = [numbers(data, name, text_mode) for data, name in zip((first, second), names)]
+    except _Bad as bad:
+        return b"", b"matchcount-files: " + bad.message + b"\n", 1
+    common = collections.Counter(lists[0]) & collections.Counter(lists[1])
+    return b"%d\n" % sum(common.values()), b"", 0

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "platform/memory.hpp"
@@ -36,6 +37,13 @@ class List {
   std::size_t room() {
     if (size_ == capacity_) grow();
     return capacity_ - size_;
+  }
+  // Storage for at least `entries` entries in all, grown as room() grows it.
+  void reserve(std::size_t entries) {
+    while (capacity_ < entries) {
+      if (capacity_ == length_) throw std::bad_alloc();
+      grow();
+    }
   }
   [[nodiscard]] std::int32_t* end() const { return storage_.data() + size_; }
   void added(std::size_t count) { size_ += count; }

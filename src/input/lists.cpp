@@ -1,14 +1,13 @@
 // Both lists, read by the road that suits the input, and the pairs they share.
 #include "input/lists.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "input/file_windows.hpp"
 #include "input/list_sink.hpp"
 #include "input/pipe_windows.hpp"
 #include "input/sequential_lists.hpp"
+#include "input/threads_for.hpp"
 #include "input/windowed_lists.hpp"
 #include "platform/io.hpp"
 #include "platform/threads.hpp"
@@ -17,14 +16,6 @@
 
 namespace matchcount {
 namespace {
-
-// The threads that read `bytes` the soonest, on at most `cpus` and at least two: past them, a
-// thread costs more in its start, its memory and its share of every step than it saves.
-unsigned threads_for(unsigned cpus, std::uint64_t bytes) {
-  const auto best = static_cast<std::uint64_t>(
-      std::sqrt(static_cast<double>(bytes) / static_cast<double>(tuning::kThreadCost)));
-  return static_cast<unsigned>(std::clamp<std::uint64_t>(best, 2, cpus));
-}
 
 // Reads the lists from the source's windows into a sink of both lists, and counts their pairs.
 Status count_windows(WindowSource& source, std::uint64_t lines_before, std::size_t size, Team& team,

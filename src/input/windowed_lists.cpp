@@ -35,7 +35,7 @@ class WindowedReading {
   }
 
   Status read() {
-    while (have_ < entries_) {
+    while (have_ < entries_ && !ended_) {
       Status status = read_window();
       if (!status.ok()) return status;
     }
@@ -55,6 +55,8 @@ class WindowedReading {
     if (length == 0) {
       if (source_.error() != 0)
         return Failure{.kind = Failure::Kind::read_error, .error = source_.error()};
+      ended_ = true;
+      if (entries_ == kEveryNumber) return {};
       return Failure{.kind = Failure::Kind::ended, .entry = have_};
     }
     sink_.open(have_, length <= kept);
@@ -68,7 +70,9 @@ class WindowedReading {
       failure.entry = order.have;
       return failure;
     }
-    if (order.ended) return Failure{.kind = Failure::Kind::ended, .entry = order.have};
+    if (order.ended && entries_ != kEveryNumber)
+      return Failure{.kind = Failure::Kind::ended, .entry = order.have};
+    ended_ = order.ended;
     lines_before_ += order.lines;
     sink_.close(order.taken);
     have_ = order.have;
@@ -108,6 +112,7 @@ class WindowedReading {
   Team& team_;
   std::vector<std::unique_ptr<PartReading>> parts_;
   std::uint64_t have_ = 0;  // entries read
+  bool ended_ = false;      // whether the input has ended
   std::uint64_t window_;    // bytes the next window may take
 };
 

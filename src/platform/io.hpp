@@ -9,6 +9,11 @@
 
 namespace matchcount::platform {
 
+// Opens the file at path for reading: returns its descriptor, or the negated errno.
+int open_input(const char* path);
+// Closes a descriptor that open_input() gave.
+void close_input(int fd);
+
 // Reads up to size bytes into `into`: returns how many, 0 at the end of the input, or the
 // negated errno of a failed read. Interrupted reads are retried. On Windows, whose programs read
 // standard input in text mode, a Ctrl-Z byte ends the input, wherever it lies (a carriage return

@@ -11,6 +11,16 @@
 
 namespace matchcount::platform {
 
+int open_input(const char* path) {
+  for (;;) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);  // NOLINT(*-pro-type-vararg): no mode
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+void close_input(int fd) { ::close(fd); }
+
 long read_some(int fd, char* into, std::size_t size) {
   for (;;) {
     const long got = ::read(fd, into, size);

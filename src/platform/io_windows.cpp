@@ -1,4 +1,5 @@
 // Reading and writing the process's descriptors on Windows.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -54,6 +55,15 @@ std::atomic<bool>& ended_at_ctrl_z(int fd) {
 }
 
 }  // namespace
+
+int open_input(const char* path) {
+  const int fd = _open(path, _O_RDONLY | _O_BINARY);  // NOLINT(*-pro-type-vararg): no mode
+  if (fd < 0) return -errno;
+  ended_at_ctrl_z(fd) = false;
+  return fd;
+}
+
+void close_input(int fd) { _close(fd); }
 
 long read_some(int fd, char* into, std::size_t size) {
   std::atomic<bool>& ended = ended_at_ctrl_z(fd);

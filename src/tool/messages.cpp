@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "parse/quoted.hpp"
+
 namespace matchcount {
 namespace {
 
@@ -24,26 +26,6 @@ std::string ended(const Failure& failure, std::uint64_t size) {
 }
 
 }  // namespace
-
-std::string quote(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : text.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += hex[byte >> 4];
-      quoted += hex[byte & 15];
-    }
-  }
-  if (text.size() > kShown) quoted += "...";
-  return quoted + '"';
-}
 
 std::string message(const Failure& failure, std::uint64_t size) {
   using Kind = Failure::Kind;

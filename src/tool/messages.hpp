@@ -9,10 +9,6 @@
 
 namespace matchcount {
 
-// A token quoted for a message: cut after kShown bytes with "...", and unprintable bytes, quotes
-// and backslashes escaped as \xHH, \" and \\.
-std::string quote(std::string_view text);
-
 // The message for a failure in reading the length or lists of `size` entries each.
 std::string message(const Failure& failure, std::uint64_t size);
 

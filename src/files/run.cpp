@@ -1,0 +1,99 @@
+// The whole run of matchcount-files: its command line, its two files, and the count they share.
+#include "files/run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "count/list.hpp"
+#include "files/messages.hpp"
+#include "files/options.hpp"
+#include "input/whole_list.hpp"
+#include "matchcount/matchcount.hpp"
+#include "platform/io.hpp"
+#include "platform/threads.hpp"
+
+namespace matchcount {
+namespace {
+
+constexpr std::string_view kName = "matchcount-files: ";
+// Room for as many values as a file may hold.
+constexpr std::size_t kAnyLength = SIZE_MAX / sizeof(std::int32_t);
+
+// One of the two files: its name, its descriptor once open, and its values once read.
+struct Input {
+  std::string name;
+  int fd = -1;
+  bool opened = false;  // whether fd is ours to close
+  List values{kAnyLength};
+
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  Input(Input&&) = delete;
+  Input& operator=(Input&&) = delete;
+  ~Input() {
+    if (opened) platform::close_input(fd);
+  }
+};
+
+// Opens both files, then reads each, and writes the count they share.
+int count(const Options& options, int input_fd, int output_fd, int error_fd) {
+  std::array<Input, 2> inputs;
+  const auto report = [&](const Failure& failure, std::string_view name) {
+    static_cast<void>(
+        platform::write_all(error_fd, std::string(kName) + file_message(failure, name) + "\n"));
+    return 1;
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Input& input = inputs[i];
+    input.name = options.files[i];
+    input.fd = input.name == "-" ? input_fd : platform::open_input(input.name.c_str());
+    input.opened = input.name != "-" && input.fd >= 0;
+    if (input.fd < 0)
+      return report(Failure{.kind = Failure::Kind::read_error, .error = -input.fd}, input.name);
+  }
+  const unsigned cpus = options.threads == 0
+                            ? platform::available_cpus()
+                            : std::min(options.threads, platform::available_cpus());
+  for (Input& input : inputs) {
+    const Status status = read_whole_list(input.fd, input.values, cpus);
+    if (!status.ok()) return report(status.failure(), input.name);
+  }
+  const std::uint64_t shared =
+      matchcount::common(inputs[0].values.entries(), inputs[1].values.entries(), cpus);
+  const int error = platform::write_all(output_fd, std::to_string(shared) + "\n");
+  if (error != 0) return report(Failure{.kind = Failure::Kind::write_error, .error = error}, {});
+  return 0;
+}
+
+}  // namespace
+
+int run_files(std::span<const char* const> args, int input_fd, int output_fd, int error_fd) {
+  const ParsedOptions parsed = parse_options(args);
+  if (!parsed.error.empty()) {
+    static_cast<void>(platform::write_all(
+        error_fd, std::string(kName) + parsed.error +
+                      "\nTry 'matchcount-files --help' for more information.\n"));
+    return 2;
+  }
+  try {
+    if (parsed.options.action == Options::Action::count)
+      return count(parsed.options, input_fd, output_fd, error_fd);
+    const std::string text =
+        parsed.options.action == Options::Action::help ? std::string(kFilesUsage) : files_version();
+    const int error = platform::write_all(output_fd, text);
+    if (error == 0) return 0;
+    static_cast<void>(platform::write_all(
+        error_fd,
+        std::string(kName) +
+            file_message(Failure{.kind = Failure::Kind::write_error, .error = error}, {}) + "\n"));
+  } catch (const std::bad_alloc&) {
+    static_cast<void>(platform::write_all(error_fd, std::string(kName) + "out of memory\n"));
+  }
+  return 1;
+}
+
+}  // namespace matchcount
