@@ -10,7 +10,7 @@ seconds="${1:-60}"
 shift || true
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATCHCOUNT_FUZZ=ON \
-  -DMATCHCOUNT_STATIC_RUNTIME=OFF -DMATCHCOUNT_SMALL_SIZES=ON -DBUILD_TESTING=OFF \
+  -DMATCHCOUNT_STATIC_RUNTIME=OFF -DMATCHCOUNT_SMALL_SIZES=ON -DMATCHCOUNT_HARDENING=OFF -DBUILD_TESTING=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" \
   >/dev/null
 cmake --build "$build" -j --target fuzz_run >/dev/null

@@ -4,6 +4,10 @@
 #include <matchcount/matchcount.hpp>
 #include <vector>
 
+static_assert(MATCHCOUNT_VERSION_MAJOR >= 1 && MATCHCOUNT_VERSION_MINOR >= 0 &&
+                  MATCHCOUNT_VERSION_PATCH >= 0,
+              "the installed header gives the version");
+
 int main() {
   const std::vector<std::int32_t> first{1, 2, 2, 0, -7};
   const std::vector<std::int32_t> second{2, 5, 1, 0, 0, -7};
