@@ -7,7 +7,7 @@ Each folder of src/ is a stage, declared in src/CMakeLists.txt in order, lowest 
 its own CMakeLists.txt with the stages it uses: matchcount_stage(NAME USES A B ... SOURCES ...).
 A stage may use only stages declared before it, and a file may include, of the engine's headers,
 only those of its own stage, of the stages its stage uses, and src/tuning.hpp; only the library
-stage and those that use it include the public header. Every file opens with one line that says what it does, and
+stage includes the public header. Every file opens with one line that says what it does, and
 none is longer than 250 lines. Prints each breach and exits 1 if there is any.
 """
 
@@ -68,7 +68,7 @@ def breaches(src):
                 target = header.split("/")[0] if "/" in header else None
                 if header == BASE or target == stage or target in uses[stage]:
                     continue
-                if header.startswith(PUBLIC) and (stage == "library" or "library" in uses[stage]):
+                if header.startswith(PUBLIC) and stage == "library":
                     continue
                 why = (f"stage {target} is not one that {stage} uses" if target in uses
                        else "not a header of a stage")

@@ -7,13 +7,14 @@
 #include <new>
 #include <string>
 
+#include "count/held_lists.hpp"
 #include "count/list.hpp"
 #include "files/messages.hpp"
 #include "files/options.hpp"
 #include "input/whole_list.hpp"
-#include "matchcount/matchcount.hpp"
 #include "platform/io.hpp"
 #include "platform/threads.hpp"
+#include "threads/team.hpp"
 
 namespace matchcount {
 namespace {
@@ -62,8 +63,10 @@ int count(const Options& options, int input_fd, int output_fd, int error_fd) {
     const Status status = read_whole_list(input.fd, input.values, cpus);
     if (!status.ok()) return report(status.failure(), input.name);
   }
+  Team team(cpus);
   const std::uint64_t shared =
-      matchcount::common(inputs[0].values.entries(), inputs[1].values.entries(), cpus);
+      pairs_of_held({inputs[0].values.data(), inputs[0].values.size()},
+                    {inputs[1].values.data(), inputs[1].values.size()}, team);
   const int error = platform::write_all(output_fd, std::to_string(shared) + "\n");
   if (error != 0) return report(Failure{.kind = Failure::Kind::write_error, .error = error}, {});
   return 0;
