@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows builds at their limits, under Wine. The 32-bit build at the edge of its address
-space: two lists of 200,000,000 entries are counted, and a length of 400,000,000 ends, once the
-input gets that far, with "matchcount: out of memory" and status 1, never a crash. The 64-bit
+space: two lists of 150,000,000 distinct values over the whole 32-bit range are counted, and
+lists of 400,000,000 end, once the input gets that far, with "matchcount: out of memory" and
+status 1, never a crash. The 64-bit
 build, when given, with the largest input the format allows: two lists of 2,147,483,647 distinct
 values over the whole 32-bit range through a pipe, counted right within the 8n bytes of the two
 lists and 256 MiB, as on Linux.
@@ -23,9 +24,8 @@ WINE64 = "/usr/lib/wine/wine64"
 
 
 def run(build, exe, n):
-    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate"), str(n),
-                                  "10000000", "1", "one"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    generator = subprocess.Popen([os.path.join(build, "bench", "matchcount-generate-distinct"),
+                                  str(n)], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     counter = subprocess.Popen(["wine", exe], stdin=generator.stdout, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
     generator.stdout.close()
@@ -36,12 +36,12 @@ def run(build, exe, n):
 
 def check_win32(build, windows):
     exe = os.path.join(windows, "matchcount.exe")
-    out, err, status, expected = run(build, exe, 200_000_000)
-    print(f"windows limits: n=200000000 count={out.decode()} expected={expected.decode()} "
+    out, err, status, expected = run(build, exe, 150_000_000)
+    print(f"windows limits: n=150000000 count={out.decode()} expected={expected.decode()} "
           f"status={status}")
     # The generator tells the count once it has written every entry; without it, nothing ran.
     if not expected or (out, err, status) != (expected, b"", 0):
-        sys.exit(f"windows limits: wrong outcome at 200,000,000: {out!r} {err!r} {status}")
+        sys.exit(f"windows limits: wrong outcome at 150,000,000: {out!r} {err!r} {status}")
     out, err, status, _ = run(build, exe, 400_000_000)
     print(f"windows limits: n=400000000 stderr={err!r} status={status}")
     if (out, err, status) != (b"", b"matchcount: out of memory\r\n", 1):
