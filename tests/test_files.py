@@ -52,6 +52,9 @@ class Files(unittest.TestCase):
 
     def test_table(self):
         many = b"\n".join(b"%d" % (i % 977) for i in range(5000))
+        # Few values at first, then values over the whole range.
+        spreading = many + b"\n" + b"\n".join(
+            b"%d" % (i * 2654435761 % 2**32 - 2**31) for i in range(3000))
         cases = [
             ("unequal lengths", b"1 2 2 3\n", b"2 2 2 5 1\n"),
             ("an empty file", b"", b"1 2\n"),
@@ -67,10 +70,18 @@ class Files(unittest.TestCase):
             ("two bad files, the first reported", b"5 y", b"z"),
             ("a bad token after a long list", many + b"\n1-2 0x12", b"3"),
             ("a Ctrl-Z", b"1 2\x1a 3", b"3 2 1"),
+            ("a list that spreads wider", spreading, many[::-1] + b" " + spreading[-9000:]),
+            ("a list of few values, then one that spreads", many, spreading[::-1]),
+            ("a Ctrl-Z inside a long list", many[:7001] + b"\x1a" + many[7001:], many),
+            ("a Ctrl-Z inside a list that spreads", many, spreading[:-7001] + b"\x1a" +
+             spreading[-7001:]),
         ]
         for name, first, second in cases:
             with self.subTest(name):
                 self.assertEqual(self.count(first, second), expected(first, second))
+            with self.subTest(name, second="-"):
+                self.assertEqual(self.count(first, None, stdin=second),
+                                 expected(first, second, (b"a", b"-")))
 
     def test_the_same_file_twice(self):
         self.write("a", b"4 4 -1 0 4\n")
@@ -162,6 +173,10 @@ class Differential(unittest.TestCase):
             low, high = rng.choice([(0, 3), (-50, 50), (-10**6, 10**6), (-2**31, 2**31 - 1)])
             lists = [[rng.randint(low, high) for _ in range(rng.choice(
                 [0, 1, 7, 300, rng.randrange(1, 60000)]))] for _ in range(2)]
+            if trial % 5 == 0:
+                # One list spreads wider part way through.
+                lists[trial % 2] += [rng.randint(-2**31, 2**31 - 1)
+                                     for _ in range(rng.randrange(1, 20000))]
             texts = [b"".join(b"%d%s" % (v, rng.choice([b" ", b"\n", b"\t", b"\r\n"]))
                               for v in values) for values in lists]
             count = sum((collections.Counter(lists[0]) & collections.Counter(lists[1])).values())

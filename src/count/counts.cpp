@@ -102,7 +102,9 @@ bool Counts::add(const Counts& other) {
   if (!fits(other.least_, other.most_)) return false;
   cover(other.least_, other.most_);
   for (std::uint32_t key = other.least_;; ++key) {
-    table_[key - base_] += other.table_[key - other.base_];
+    std::uint32_t& counter = table_[key - base_];
+    const std::uint32_t more = other.table_[key - other.base_];
+    counter = more > UINT32_MAX - counter ? UINT32_MAX : counter + more;
     if (key == other.most_) break;
   }
   return true;

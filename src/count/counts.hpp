@@ -33,7 +33,7 @@ class Counts {
   // Counts the values within the table's keys, and drops the rest.
   void add_within(std::span<const std::int32_t> values);
   // Adds another table's counts, if both together span at most tuning::kSmallRangeKeys keys;
-  // returns whether it did.
+  // returns whether it did. A counter stops at its largest value.
   bool add(const Counts& other);
 
   // Appends each value to list as often as it was counted.

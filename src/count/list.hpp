@@ -12,6 +12,9 @@
 
 namespace matchcount {
 
+// The length of a list that may hold as many entries as memory does.
+inline constexpr std::size_t kAnyLength = SIZE_MAX / sizeof(std::int32_t);
+
 // Holds up to its length in entries, and reserves room for them only as they arrive, so that a
 // length the input never backs costs little.
 class List {

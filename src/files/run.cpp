@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 
-#include "count/held_lists.hpp"
-#include "count/list.hpp"
+#include "count/list_pairs.hpp"
+#include "count/list_values.hpp"
 #include "files/messages.hpp"
 #include "files/options.hpp"
 #include "input/whole_list.hpp"
@@ -20,15 +21,11 @@ namespace matchcount {
 namespace {
 
 constexpr std::string_view kName = "matchcount-files: ";
-// Room for as many values as a file may hold.
-constexpr std::size_t kAnyLength = SIZE_MAX / sizeof(std::int32_t);
 
-// One of the two files: its name, its descriptor once open, and its values once read.
+// One of the two files: its name, and its descriptor once open.
 struct Input {
   std::string name;
   int fd = -1;
-  bool opened = false;  // whether fd is ours to close
-  List values{kAnyLength};
 
   Input() = default;
   Input(const Input&) = delete;
@@ -36,7 +33,7 @@ struct Input {
   Input(Input&&) = delete;
   Input& operator=(Input&&) = delete;
   ~Input() {
-    if (opened) platform::close_input(fd);
+    if (name != "-" && fd >= 0) platform::close_input(fd);
   }
 };
 
@@ -52,21 +49,21 @@ int count(const Options& options, int input_fd, int output_fd, int error_fd) {
     Input& input = inputs[i];
     input.name = options.files[i];
     input.fd = input.name == "-" ? input_fd : platform::open_input(input.name.c_str());
-    input.opened = input.name != "-" && input.fd >= 0;
     if (input.fd < 0)
       return report(Failure{.kind = Failure::Kind::read_error, .error = -input.fd}, input.name);
   }
   const unsigned cpus = options.threads == 0
                             ? platform::available_cpus()
                             : std::min(options.threads, platform::available_cpus());
-  for (Input& input : inputs) {
-    const Status status = read_whole_list(input.fd, input.values, cpus);
-    if (!status.ok()) return report(status.failure(), input.name);
-  }
+  ListValues first;
+  if (const Status status = read_whole_list(inputs[0].fd, first, cpus); !status.ok())
+    return report(status.failure(), inputs[0].name);
+  // Where the first file's values are counted, only the second's within their keys can pair.
+  ListValues second(first.counted() ? std::optional(first.counts().keys()) : std::nullopt);
+  if (const Status status = read_whole_list(inputs[1].fd, second, cpus); !status.ok())
+    return report(status.failure(), inputs[1].name);
   Team team(cpus);
-  const std::uint64_t shared =
-      pairs_of_held({inputs[0].values.data(), inputs[0].values.size()},
-                    {inputs[1].values.data(), inputs[1].values.size()}, team);
+  const std::uint64_t shared = pairs_of(first, second, team);
   const int error = platform::write_all(output_fd, std::to_string(shared) + "\n");
   if (error != 0) return report(Failure{.kind = Failure::Kind::write_error, .error = error}, {});
   return 0;

@@ -10,16 +10,10 @@
 #include "tuning.hpp"
 
 namespace matchcount {
-namespace {
-
-// Room for more numbers than any part holds.
-constexpr std::size_t kUnbounded = SIZE_MAX / sizeof(std::int32_t);
-
-}  // namespace
 
 ListSink::Part::Part()
-    : held(kUnbounded, tuning::kFirstHeld, tuning::kFirstReserve),
-      apart(kUnbounded, tuning::kFirstHeld) {}
+    : held(kAnyLength, tuning::kFirstHeld, tuning::kFirstReserve),
+      apart(kAnyLength, tuning::kFirstHeld) {}
 
 ListSink::ListSink(std::size_t size, Team& team, const WindowSource& source)
     : size_(size), team_(team), source_(source) {

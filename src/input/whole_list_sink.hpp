@@ -1,4 +1,5 @@
-// What is done with the numbers of an input read to its end: every one held, in order, in one list.
+// What is done with the numbers of an input read to its end: counted while they span few keys,
+// held once they spread wider.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +8,18 @@
 #include <span>
 #include <vector>
 
-#include "count/list.hpp"
+#include "count/list_values.hpp"
 #include "input/number_sink.hpp"
 #include "threads/team.hpp"
 
 namespace matchcount {
 
-// Each part reads a window's numbers into a list of its own, and once the window is read, the
-// parts copy theirs at once into their places in the whole list.
+// While the list is counted, each part counts a window's numbers apart, and once the window is
+// read, the counts of those parts that hold entries are added to the list's. Once they spread
+// wider, each part reads straight into a run of the list's own.
 class WholeListSink final : public NumberSink {
  public:
-  WholeListSink(List& list, Team& team);
+  WholeListSink(ListValues& values, Team& team);
 
   [[nodiscard]] std::uint64_t keep_to(std::uint64_t have) const override;
   void open(std::uint64_t have, bool only_entries) override;
@@ -25,9 +27,10 @@ class WholeListSink final : public NumberSink {
   void close(std::span<const std::size_t> taken) override;
 
  private:
-  List& list_;
+  ListValues& values_;
   Team& team_;
-  std::vector<std::unique_ptr<List>> parts_;
+  std::vector<std::unique_ptr<ListValues>> parts_;  // each part's numbers, while counted
+  std::vector<std::size_t> before_;                 // each run's size before the window, once held
 };
 
 }  // namespace matchcount

@@ -93,5 +93,16 @@ TEST(Counts, MergesAndPairsLikeMultisets) {
   }
 }
 
+TEST(Counts, MergedCountersStopAtTheirLargest) {
+  Counts counts;
+  ASSERT_TRUE(counts.add(std::vector<std::int32_t>{7}));
+  // Doubled 40 times, the one counter would wrap round to 0 without stopping.
+  for (int doubling = 0; doubling < 40; ++doubling) {
+    const Counts copy = counts;
+    ASSERT_TRUE(counts.add(copy));
+  }
+  EXPECT_EQ(counts.pairs(counts), UINT32_MAX);
+}
+
 }  // namespace
 }  // namespace matchcount
