@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/io.hpp"
@@ -91,9 +92,25 @@ long read_some(int fd, char* into, std::size_t size) {
 }
 
 std::size_t text_length(const char* bytes, std::size_t size) {
-  const void* const ctrl_z = std::memchr(bytes, kCtrlZ, size);
-  return ctrl_z == nullptr ? size
-                           : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes);
+  // Sixteen bytes at a time, in two words, since every byte read passes through here and the C
+  // runtime's memchr may take them one by one: a byte of a word is a Ctrl-Z where the word's
+  // xor with Ctrl-Zs has a zero byte, which subtracting ones from each byte borrows through.
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighs = 0x8080808080808080U;
+  const auto has_ctrl_z = [](std::uint64_t word) {
+    const std::uint64_t zeros = word ^ (kOnes * static_cast<unsigned char>(kCtrlZ));
+    return ((zeros - kOnes) & ~zeros & kHighs) != 0;
+  };
+  std::size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    std::array<std::uint64_t, 2> words{};
+    std::memcpy(words.data(), bytes + at, sizeof words);
+    if (has_ctrl_z(words[0]) || has_ctrl_z(words[1])) break;
+  }
+  for (; at < size; ++at) {
+    if (bytes[at] == kCtrlZ) return at;
+  }
+  return size;
 }
 
 std::optional<FilePosition> regular_file(int fd) {

@@ -1,5 +1,6 @@
-// Threads, locks and condition variables where the standard library has them, and stand-ins
-// elsewhere whose threads never start, so that all work runs on the calling thread.
+// Threads, locks and condition variables where the standard library has them, the system's own
+// locks on Windows, and stand-ins elsewhere whose threads never start, so that all work runs on
+// the calling thread.
 #pragma once
 
 #include <array>
@@ -18,7 +19,49 @@
 
 namespace matchcount::platform {
 
-#if MATCHCOUNT_THREADS
+#if MATCHCOUNT_THREADS && defined(_WIN32)
+using Thread = std::thread;
+// Windows' own slim lock and condition variable, which wait within the process, where the C++
+// runtime's wait on kernel objects, a call into the system (under Wine, a request to its server)
+// each time a thread sleeps or wakes another.
+class Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+  Mutex(Mutex&&) = delete;
+  Mutex& operator=(Mutex&&) = delete;
+  ~Mutex() = default;
+
+  void lock();
+  void unlock();
+  bool try_lock();
+
+ private:
+  friend class Condition;
+  void* state_ = nullptr;  // the system's SRWLOCK, a pointer's size, free while zero
+};
+class Condition {
+ public:
+  Condition() = default;
+  Condition(const Condition&) = delete;
+  Condition& operator=(const Condition&) = delete;
+  Condition(Condition&&) = delete;
+  Condition& operator=(Condition&&) = delete;
+  ~Condition() = default;
+
+  template <class Ready>
+  void wait(std::unique_lock<Mutex>& lock, Ready ready) {
+    while (!ready()) sleep(*lock.mutex());
+  }
+  void notify_all();
+
+ private:
+  // Unlocks mutex, which the caller holds, until woken, and locks it again.
+  void sleep(Mutex& mutex);
+  void* state_ = nullptr;  // the system's CONDITION_VARIABLE, a pointer's size, zero at first
+};
+#elif MATCHCOUNT_THREADS
 using Thread = std::thread;
 using Mutex = std::mutex;
 using Condition = std::condition_variable;

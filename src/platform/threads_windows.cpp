@@ -1,4 +1,4 @@
-// How many CPUs the process may run on, and keeping a thread on one of them, on Windows.
+// Locks, how many CPUs the process may run on, and keeping a thread on one of them, on Windows.
 #include <windows.h>
 
 #include <bit>
@@ -7,6 +7,26 @@
 #include "platform/threads.hpp"
 
 namespace matchcount::platform {
+namespace {
+
+// The system's lock and condition variable are each one pointer, kept as such in the header,
+// which leaves out the system's.
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+PSRWLOCK srw_lock(void*& state) { return reinterpret_cast<PSRWLOCK>(&state); }  // NOLINT
+PCONDITION_VARIABLE condition(void*& state) {
+  return reinterpret_cast<PCONDITION_VARIABLE>(&state);  // NOLINT
+}
+
+}  // namespace
+
+void Mutex::lock() { AcquireSRWLockExclusive(srw_lock(state_)); }
+void Mutex::unlock() { ReleaseSRWLockExclusive(srw_lock(state_)); }
+bool Mutex::try_lock() { return TryAcquireSRWLockExclusive(srw_lock(state_)) != 0; }
+
+void Condition::notify_all() { WakeAllConditionVariable(condition(state_)); }
+void Condition::sleep(Mutex& mutex) {
+  SleepConditionVariableSRW(condition(state_), srw_lock(mutex.state_), INFINITE, 0);
+}
 
 unsigned available_cpus() {
   unsigned cpus = 0;
