@@ -35,6 +35,22 @@ class Result:
         return f"Result(stdout={self.stdout!r}, stderr={self.stderr!r}, status={self.status})"
 
 
+def complete(args, **kwargs):
+    """subprocess.run(args, **kwargs), run again where Wine failed to start the program. Such a
+    run ends in status 1 with nothing on standard output or standard error (Wine's own line,
+    "failed to map the shared user data", is hidden by WINEDEBUG=-all), which no run of the
+    program itself does; a file given as standard input is put back where it was."""
+    stdin = kwargs.get("stdin")
+    start = stdin.tell() if hasattr(stdin, "seek") else None
+    for _ in range(3):
+        done = subprocess.run(args, **kwargs)
+        if NATIVE or done.returncode != 1 or done.stdout or done.stderr != b"":
+            break
+        if start is not None:
+            stdin.seek(start)
+    return done
+
+
 def run(data, *, args=(), via_file=False, stdout=subprocess.PIPE, header=b""):
     """Runs matchcount on data, through a pipe or from a file, and returns what it did. From a
     file, the file may start with a header that standard input is positioned past."""
@@ -47,8 +63,8 @@ def run(data, *, args=(), via_file=False, stdout=subprocess.PIPE, header=b""):
 
 
 def _run(stdin, data, args, stdout):
-    done = subprocess.run(COMMAND + list(args), stdin=None if data is not None else stdin,
-                          input=data, stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    done = complete(COMMAND + list(args), stdin=None if data is not None else stdin,
+                    input=data, stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT)
     return Result(done.stdout, done.stderr, done.returncode)
 
 

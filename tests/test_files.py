@@ -19,8 +19,8 @@ TRY = b"Try 'matchcount-files --help' for more information.\n"
 
 
 def run(args, stdin=b"", cwd=None):
-    done = subprocess.run(harness.COMMAND + list(args), input=stdin, capture_output=True,
-                          cwd=cwd, timeout=harness.TIMEOUT)
+    done = harness.complete(harness.COMMAND + list(args), input=stdin, capture_output=True,
+                            cwd=cwd, timeout=harness.TIMEOUT)
     return done.stdout, done.stderr, done.returncode
 
 
