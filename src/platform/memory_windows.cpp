@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/memory.hpp"
@@ -11,17 +12,28 @@ namespace matchcount::platform {
 namespace {
 
 #ifdef _WIN64
-// A 64-bit process reserves address space for the most a block may hold, and commits it as the
-// block grows, which then never moves: a long list copied to grow would need its old storage and
-// its new at once. Reserving costs no memory.
+// A 64-bit process reserves address space ahead and commits it as the block grows: first enough
+// for any short list, then, moved once, for the most a block may hold, which a long list then
+// grows in without moving, as a copy would need its old storage and its new at once. Reserving
+// costs no memory, but the system keeps a record of each reserved page: under Wine a byte each,
+// cleared when reserved, 4 MiB of fresh memory for 16 GiB.
 constexpr bool kReserved = true;
+constexpr std::size_t kFirstBytes = std::size_t{256} << 20;
 constexpr std::size_t kMostBytes = std::size_t{16} << 30;
 #else
 // A 32-bit process has too little address space to reserve ahead: its blocks are reallocated.
 constexpr bool kReserved = false;
+constexpr std::size_t kFirstBytes = SIZE_MAX;
 constexpr std::size_t kMostBytes = SIZE_MAX;
 #endif
 constexpr std::size_t kPage = 4096;
+
+// Address space for this many bytes, committed as it is used.
+void* reserve(std::size_t bytes) {
+  void* const reserved = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+  if (reserved == nullptr) throw std::bad_alloc();
+  return reserved;
+}
 
 std::size_t whole_pages(std::size_t bytes) {
   if (bytes > SIZE_MAX - kPage) throw std::bad_alloc();
@@ -34,9 +46,18 @@ void Block::resize(std::size_t entries) {
   if (entries > kMostBytes / sizeof(std::int32_t)) throw std::bad_alloc();
   if constexpr (kReserved) {
     const std::size_t bytes = whole_pages(entries * sizeof(std::int32_t));
+    // The block's reservation is kFirstBytes while it holds no more, kMostBytes after.
     if (data_ == nullptr) {
-      data_ = VirtualAlloc(nullptr, kMostBytes, MEM_RESERVE, PAGE_NOACCESS);
-      if (data_ == nullptr) throw std::bad_alloc();
+      data_ = reserve(bytes <= kFirstBytes ? kFirstBytes : kMostBytes);
+    } else if (bytes_ <= kFirstBytes && bytes > kFirstBytes) {
+      void* const moved = reserve(kMostBytes);
+      if (VirtualAlloc(moved, bytes_, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+        VirtualFree(moved, 0, MEM_RELEASE);
+        throw std::bad_alloc();
+      }
+      std::memcpy(moved, data_, bytes_);
+      VirtualFree(data_, 0, MEM_RELEASE);
+      data_ = moved;
     }
     // Pages committed already stay as they are.
     if (VirtualAlloc(data_, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) throw std::bad_alloc();
