@@ -48,6 +48,12 @@ class List {
       grow();
     }
   }
+  // Appends the values after the last entry.
+  void append(std::span<const std::int32_t> values) {
+    reserve(size_ + values.size());
+    std::copy(values.begin(), values.end(), end());
+    size_ += values.size();
+  }
   [[nodiscard]] std::int32_t* end() const { return storage_.data() + size_; }
   void added(std::size_t count) { size_ += count; }
   // Keeps the first `size` entries, and the storage of all.

@@ -17,17 +17,16 @@ namespace matchcount {
 namespace {
 
 KeyRange range_of(Runs runs, Team& team) {
+  const auto join = [](std::optional<KeyRange> all, std::optional<KeyRange> range) {
+    return all && range ? joined(*all, *range) : all ? all : range;
+  };
   std::vector<std::optional<KeyRange>> ranges(team.parts());
   team.run([&](unsigned part) {
     visit_share(runs, part, team.parts(),
                 [&](const std::int32_t* values, std::size_t from, std::size_t to) {
-                  const KeyRange range = key_range(std::span(values + from, to - from));
-                  ranges[part] = ranges[part] ? joined(*ranges[part], range) : range;
+                  ranges[part] = join(ranges[part], key_range(std::span(values + from, to - from)));
                 });
   });
-  const auto join = [](std::optional<KeyRange> all, std::optional<KeyRange> range) {
-    return all && range ? joined(*all, *range) : all ? all : range;
-  };
   return std::accumulate(ranges.begin(), ranges.end(), std::optional<KeyRange>{}, join)
       .value_or(KeyRange{});
 }

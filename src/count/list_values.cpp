@@ -1,8 +1,6 @@
 // The values of a list of any length, counted while they span few keys and held once they do not.
 #include "count/list_values.hpp"
 
-#include <algorithm>
-
 #include "tuning.hpp"
 
 namespace matchcount {
@@ -22,10 +20,7 @@ void ListValues::add(std::span<const std::int32_t> values) {
     return;
   }
   hold();
-  List& held = run(0);
-  held.reserve(held.size() + values.size());
-  std::ranges::copy(values, held.end());
-  held.added(values.size());
+  run(0).append(values);
 }
 
 bool ListValues::add_counts(const ListValues& other) {
@@ -42,12 +37,7 @@ void ListValues::take(ListValues& other) {
   if (!add_counts(other)) {
     hold();
     other.hold();
-    List& held = run(0);
-    for (const auto& from : other.runs_) {
-      held.reserve(held.size() + from->size());
-      std::ranges::copy(from->entries(), held.end());
-      held.added(from->size());
-    }
+    for (const auto& from : other.runs_) run(0).append(from->entries());
   }
   other.clear();
 }

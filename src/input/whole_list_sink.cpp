@@ -50,10 +50,7 @@ void WholeListSink::close(std::span<const std::size_t> taken) {
       if (!held[p]) return;
       ListValues& part = *parts_[p];
       part.hold();
-      List& run = values_.run(p);
-      run.reserve(run.size() + part.run(0).size());
-      std::ranges::copy(part.run(0).entries(), run.end());
-      run.added(part.run(0).size());
+      values_.run(p).append(part.run(0).entries());
     });
     // The parts read into the runs from now on.
     parts_.clear();
