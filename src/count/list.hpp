@@ -59,8 +59,11 @@ class List {
   // Keeps the first `size` entries, and the storage of all.
   void keep(std::size_t size) { size_ = std::min(size, size_); }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
-  // Gives back the memory of the room past the entries, which stays room.
-  void release_room() { storage_.release_after(size_); }
+  // Gives back the memory of the room past the entries: the list has no room until it grows.
+  void release_room() {
+    storage_.release_after(size_);
+    capacity_ = size_;
+  }
 
  private:
   // By a quarter at a time, so that a long list reserves little address space it does not use:

@@ -22,14 +22,17 @@ class Block {
   [[nodiscard]] std::int32_t* data() const { return static_cast<std::int32_t*>(data_); }
 
   void resize(std::size_t entries);
-  // Gives the system back the pages past the first `entries`, keeping the block's size: with
-  // huge pages, a block's last page is whole however little of it is used. Entries past them
-  // start undefined again.
+  // Gives the system back the pages past the first `entries`: with huge pages, a block's last
+  // page is whole however little of it is used. The block then holds those entries alone until
+  // it is resized, where the system takes the pages away (Windows).
   void release_after(std::size_t entries);
 
  private:
   void* data_ = nullptr;
   std::size_t bytes_ = 0;
+#ifdef _WIN32
+  std::size_t reserved_ = 0;  // the address space reserved for the block to grow in
+#endif
 };
 
 // Bytes in pages of their own, in huge pages where the system offers them and the bytes fill

@@ -38,5 +38,15 @@ TEST(List, KeepsEveryEntryAsItGrowsFromSmallPagesToHuge) {
   }
 }
 
+TEST(List, KeepsItsEntriesWhenItGrowsAfterGivingBackItsRoom) {
+  List list(SIZE_MAX / 8, 1 << 20);
+  for (std::size_t i = 0; i < 1000; ++i) list.push_back(value_at(i));
+  list.release_room();
+  for (std::size_t i = 1000; i < 3'000'000; ++i) list.push_back(value_at(i));
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) wrong += list.data()[i] != value_at(i) ? 1 : 0;
+  EXPECT_EQ(wrong, 0U);
+}
+
 }  // namespace
 }  // namespace matchcount
