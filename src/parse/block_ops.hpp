@@ -1,21 +1,29 @@
-// The scan's operations on a 64-byte block: its bytes classified at once, and numbers converted
+// The scan's operations on a block of bytes: its bytes classified at once, and numbers converted
 // from where they end.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "parse/digits.hpp"
 
 namespace matchcount {
 
-// One bit a byte of a 64-byte block, the first byte lowest.
+// One bit a byte of a block, the first byte lowest. A block has as many bytes as a machine word
+// has bits, so that each mask is one register: in a 32-bit build, masks of 64 bytes took two
+// instructions for each operation and a library call for each search for a bit.
+using BlockBits =
+    std::conditional_t<sizeof(void*) >= sizeof(std::uint64_t), std::uint64_t, std::uint32_t>;
+
 struct BlockMasks {
-  std::uint64_t spaces;
-  std::uint64_t line_ends;
-  std::uint64_t digits;
-  std::uint64_t signs;
-  std::uint64_t minuses;
+  BlockBits spaces;
+  BlockBits line_ends;
+  BlockBits digits;
+  BlockBits signs;
+  BlockBits minuses;
 };
 
 // What the scan does to a block of bytes, with the vector operations of Isa: a Vector of kWidth
@@ -27,38 +35,41 @@ struct BlockMasks {
 // another. It calls nothing that is not always inlined for that reason.
 template <class Isa>
 struct BlockOps {
-  static constexpr int kBlock = 64;
+  using Bits = BlockBits;
+  static constexpr int kBlock = std::numeric_limits<Bits>::digits;
+  static_assert(kBlock % Isa::kWidth == 0, "a block is whole vectors");
+  // The bit of the block's last byte.
+  static constexpr Bits kLast = Bits{1} << (kBlock - 1);
   static constexpr bool kConvertsFour = requires(const char* end, std::int32_t* values) {
     Isa::convert_four(end, end, end, end, values);
   };
 
-  // The bits below bit `at`, for at from 0 to 64.
-  [[gnu::always_inline]] static std::uint64_t below(int at) {
-    return at == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1;
+  // The bits below bit `at`, for at from 0 to kBlock.
+  [[gnu::always_inline]] static Bits below(int at) {
+    return at == kBlock ? ~Bits{0} : (Bits{1} << at) - 1;
   }
 
   // The bits set: by the instruction where the instruction set has one, otherwise in registers,
   // since a call to the library's count would cost as much as the rest of a block's work.
-  [[gnu::always_inline]] static int bit_count(std::uint64_t bits) {
+  [[gnu::always_inline]] static int bit_count(Bits bits) {
     if constexpr (Isa::kCountsBits) {
-      return __builtin_popcountll(bits);
+      return std::popcount(bits);
     } else {
-      bits -= (bits >> 1) & 0x5555555555555555ULL;
-      bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-      bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-      return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+      constexpr Bits kOnes = ~Bits{0};
+      bits -= (bits >> 1) & (kOnes / 3);
+      bits = (bits & (kOnes / 5)) + ((bits >> 2) & (kOnes / 5));
+      bits = (bits + (bits >> 4)) & (kOnes / 17);
+      return static_cast<int>((bits * (kOnes / 255)) >> (kBlock - 8));
     }
   }
 
-  [[gnu::always_inline]] static int highest(std::uint64_t bits) {
-    return 63 - __builtin_clzll(bits);
+  [[gnu::always_inline]] static int highest(Bits bits) {
+    return kBlock - 1 - std::countl_zero(bits);
   }
 
-  // The first of bits, or 63 where none is left: the lanes past a block's last number are
-  // filled from there, and their values are never counted.
-  [[gnu::always_inline]] static int first(std::uint64_t bits) {
-    return __builtin_ctzll(bits | (std::uint64_t{1} << 63));
-  }
+  // The first of bits, or the last byte's where none is left: the lanes past a block's last
+  // number are filled from there, and their values are never counted.
+  [[gnu::always_inline]] static int first(Bits bits) { return std::countr_zero(bits | kLast); }
 
   [[gnu::always_inline]] static BlockMasks classify(const char* block) {
     BlockMasks masks{0, 0, 0, 0, 0};
@@ -72,11 +83,12 @@ struct BlockOps {
       const auto digits = Isa::equal(Isa::min(from_zero, Isa::splat(9)), from_zero);
       const auto minuses = Isa::equal(bytes, Isa::splat('-'));
       const auto spaces = Isa::either(controls, Isa::equal(bytes, Isa::splat(' ')));
-      masks.spaces |= Isa::bits(spaces) << at;
-      masks.line_ends |= Isa::bits(Isa::equal(bytes, Isa::splat('\n'))) << at;
-      masks.digits |= Isa::bits(digits) << at;
-      masks.signs |= Isa::bits(Isa::either(minuses, Isa::equal(bytes, Isa::splat('+')))) << at;
-      masks.minuses |= Isa::bits(minuses) << at;
+      masks.spaces |= Bits{Isa::bits(spaces)} << at;
+      masks.line_ends |= Bits{Isa::bits(Isa::equal(bytes, Isa::splat('\n')))} << at;
+      masks.digits |= Bits{Isa::bits(digits)} << at;
+      masks.signs |= Bits{Isa::bits(Isa::either(minuses, Isa::equal(bytes, Isa::splat('+'))))}
+                     << at;
+      masks.minuses |= Bits{Isa::bits(minuses)} << at;
     }
     return masks;
   }
@@ -102,7 +114,7 @@ struct BlockOps {
   }
 
   // Where the first of stops lies in block, and past it.
-  [[gnu::always_inline]] static const char* next_end(const char* block, std::uint64_t& stops) {
+  [[gnu::always_inline]] static const char* next_end(const char* block, Bits& stops) {
     const char* end = block + first(stops);
     stops &= stops - 1;
     return end;
@@ -115,8 +127,8 @@ struct BlockOps {
   // at most sixteen and fifteen, which are checked against the 32-bit range. Returns false, with
   // values part written, if one lies outside it. Writes up to three values past count.
   template <bool kWide>
-  [[gnu::always_inline]] static bool convert(const char* block, std::uint64_t stops,
-                                             std::size_t count, std::int32_t* values) {
+  [[gnu::always_inline]] static bool convert(const char* block, Bits stops, std::size_t count,
+                                             std::int32_t* values) {
     for (std::size_t at = 0; at < count; at += 4) {
       const char* a = next_end(block, stops);
       const char* b = next_end(block, stops);

@@ -1,4 +1,4 @@
-// The scan compiled for AVX2: a block in two 32-byte vectors.
+// The scan compiled for AVX2: a block in 32-byte vectors.
 #include <immintrin.h>
 
 #include "parse/four_at_once.hpp"
@@ -23,7 +23,7 @@ struct Avx2 : FourAtOnce<Avx2> {
   [[gnu::always_inline]] static __m256i either(__m256i a, __m256i b) {
     return _mm256_or_si256(a, b);
   }
-  [[gnu::always_inline]] static std::uint64_t bits(__m256i bytes) {
+  [[gnu::always_inline]] static std::uint32_t bits(__m256i bytes) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
   }
 };

@@ -1,6 +1,7 @@
 // The scan's loop, for any instruction set whose vectors can classify the bytes of a block.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,7 @@ namespace matchcount {
 template <class Isa>
 struct BlockScan : BlockOps<Isa> {
   using Ops = BlockOps<Isa>;
+  using Bits = typename Ops::Bits;
   using Ops::below;
   using Ops::bit_count;
   using Ops::classify;
@@ -19,31 +21,31 @@ struct BlockScan : BlockOps<Isa> {
   using Ops::highest;
   using Ops::kBlock;
   using Ops::kConvertsFour;
+  using Ops::kLast;
 
   // The tokens of a block to read: those that start before `limit`, which is the start of a
   // token that runs past the block, or of the first that holds a byte other than digits and a
   // leading sign, or of the first past the room.
   struct Tokens {
-    std::uint64_t taken;  // where each starts
-    std::uint64_t stops;  // the whitespace just after each token that ends inside the block
+    Bits taken;  // where each starts
+    Bits stops;  // the whitespace just after each token that ends inside the block
     int limit;
   };
 
   // pos never lies inside a token, so a token byte at the block's first byte starts one.
   [[gnu::always_inline]] static Tokens tokens_to_read(const BlockMasks& masks, std::size_t room) {
-    const std::uint64_t tokens = ~masks.spaces;
-    const std::uint64_t starts = tokens & ~(tokens << 1);
+    const Bits tokens = ~masks.spaces;
+    const Bits starts = tokens & ~(tokens << 1);
     Tokens read{0, masks.spaces & (tokens << 1), kBlock};
     if (bit_count(starts) > bit_count(read.stops)) read.limit = highest(starts);
-    const std::uint64_t odd =
-        tokens & ~masks.digits & ~(masks.signs & starts & (masks.digits >> 1));
+    const Bits odd = tokens & ~masks.digits & ~(masks.signs & starts & (masks.digits >> 1));
     if ((odd & below(read.limit)) != 0) {
-      read.limit = highest(starts & below(__builtin_ctzll(odd) + 1));
+      read.limit = highest(starts & below(std::countr_zero(odd) + 1));
     }
     read.taken = starts & below(read.limit);
     if (static_cast<std::size_t>(bit_count(read.taken)) > room) {
       for (std::size_t left = room; left != 0; --left) read.taken &= read.taken - 1;
-      read.limit = __builtin_ctzll(read.taken);
+      read.limit = std::countr_zero(read.taken);
       read.taken = starts & below(read.limit);
     }
     return read;
@@ -58,16 +60,14 @@ struct BlockScan : BlockOps<Isa> {
                                                      const char*& pos, std::uint64_t& lines,
                                                      std::size_t& count, bool& short_numbers) {
     // Runs of at least two, four, eight and sixteen digits start at these.
-    const std::uint64_t twos = masks.digits & (masks.digits >> 1);
-    const std::uint64_t fours = twos & (twos >> 2);
-    const std::uint64_t eights = fours & (fours >> 4);
-    const std::uint64_t sixteens = eights & (eights >> 8);
+    const Bits twos = masks.digits & (masks.digits >> 1);
+    const Bits fours = twos & (twos >> 2);
+    const Bits eights = fours & (fours >> 4);
+    const Bits sixteens = eights & (eights >> 8);
     const auto taken = static_cast<std::size_t>(bit_count(read.taken));
     const bool roomy = room >= ((taken + 3) & ~std::size_t{3});
-    const std::uint64_t wider_than_word =
-        (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
-    const std::uint64_t wider_than_two =
-        (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
+    const Bits wider_than_word = (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
+    const Bits wider_than_two = (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
     bool converted = false;
     short_numbers = roomy && (wider_than_word & below(read.limit)) == 0;
     if (short_numbers) {
@@ -87,8 +87,8 @@ struct BlockScan : BlockOps<Isa> {
                                                   std::int32_t* values, const char*& pos,
                                                   std::uint64_t& lines, std::size_t& count) {
     while (read.taken != 0) {
-      const int start = __builtin_ctzll(read.taken);
-      const int stop = __builtin_ctzll(read.stops);
+      const int start = std::countr_zero(read.taken);
+      const int stop = std::countr_zero(read.stops);
       read.taken &= read.taken - 1;
       read.stops &= read.stops - 1;
       const auto sign = static_cast<std::size_t>((masks.signs >> start) & 1);
@@ -116,7 +116,7 @@ struct BlockScan : BlockOps<Isa> {
   }
 
   // Reads blocks in which every token is a number of at most eight bytes, its sign included,
-  // without finding where each block's last token starts: the next block starts 64 bytes on,
+  // without finding where each block's last token starts: the next block starts a block on,
   // whatever it holds, so that reading it never waits on the block before, and a token that runs
   // on into it is converted there, from the bytes before its end. Stops at a block that holds
   // anything else, a token longer than that, or more numbers than the room left, and leaves pos
@@ -124,36 +124,36 @@ struct BlockScan : BlockOps<Isa> {
   [[gnu::always_inline]] static void read_short_numbers(const char*& pos, const char* end,
                                                         std::uint64_t& lines, std::int32_t* values,
                                                         std::size_t room, std::size_t& count) {
-    std::uint64_t carry = 0;    // 1 if the block before ends inside a token
+    Bits carry = 0;             // 1 if the block before ends inside a token
     int carried = 0;            // that token's bytes in the block before
     bool sign_carried = false;  // whether that token is a sign alone, so far
-    // A block holds at most 32 numbers, and their conversion writes up to three past them.
+    // A block holds at most kBlock / 2 numbers, and their conversion writes up to three past
+    // them.
     while (end - pos >= kBlock && room - count >= kBlock / 2 + 4) {
       const BlockMasks masks = classify(pos);
-      const std::uint64_t tokens = ~masks.spaces;
-      const std::uint64_t after_token = (tokens << 1) | carry;
-      const std::uint64_t starts = tokens & ~after_token;
+      const Bits tokens = ~masks.spaces;
+      const Bits after_token = (tokens << 1) | carry;
+      const Bits starts = tokens & ~after_token;
       // A sign must start its token and come before a digit, in the next block if need be.
-      const std::uint64_t leading_signs =
-          masks.signs & starts & ((masks.digits >> 1) | (std::uint64_t{1} << 63));
-      const std::uint64_t odd = tokens & ~masks.digits & ~leading_signs;
+      const Bits leading_signs = masks.signs & starts & ((masks.digits >> 1) | kLast);
+      const Bits odd = tokens & ~masks.digits & ~leading_signs;
       // Runs of nine token bytes within the block, and the token that runs on into it.
-      const std::uint64_t twos = tokens & (tokens >> 1);
-      const std::uint64_t fours = twos & (twos >> 2);
-      const std::uint64_t nines = fours & (fours >> 4) & (tokens >> 8);
+      const Bits twos = tokens & (tokens >> 1);
+      const Bits fours = twos & (twos >> 2);
+      const Bits nines = fours & (fours >> 4) & (tokens >> 8);
       if ((odd | nines) != 0 || carried + first(masks.spaces) > 8 ||
           (sign_carried && (masks.digits & 1) == 0)) {
         break;
       }
-      const std::uint64_t stops = masks.spaces & after_token;
+      const Bits stops = masks.spaces & after_token;
       const auto numbers = static_cast<std::size_t>(bit_count(stops));
       Ops::template convert<false>(pos, stops, numbers, values + count);
       count += numbers;
       lines += static_cast<std::uint64_t>(bit_count(masks.line_ends));
-      carry = tokens >> 63;
-      sign_carried = (leading_signs >> 63) != 0;
+      carry = tokens >> (kBlock - 1);
+      sign_carried = (leading_signs >> (kBlock - 1)) != 0;
       // No run of nine, so the block holds whitespace, and its last token starts inside it.
-      carried = carry != 0 ? __builtin_clzll(masks.spaces) : 0;
+      carried = carry != 0 ? std::countl_zero(masks.spaces) : 0;
       pos += kBlock;
     }
     pos -= carried;

@@ -1,4 +1,4 @@
-// The scan compiled for SSE2: a block in four 16-byte vectors.
+// The scan compiled for SSE2: a block in 16-byte vectors.
 #include <emmintrin.h>
 
 #include "parse/scan_kernel.hpp"
@@ -20,7 +20,7 @@ struct Sse2 {
   [[gnu::always_inline]] static __m128i min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
   [[gnu::always_inline]] static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
   [[gnu::always_inline]] static __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
-  [[gnu::always_inline]] static std::uint64_t bits(__m128i bytes) {
+  [[gnu::always_inline]] static std::uint32_t bits(__m128i bytes) {
     return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
   }
 };

@@ -1,4 +1,4 @@
-// The registry of scans: code that reads runs of numbers 64 bytes at a time, one for each
+// The registry of scans: code that reads runs of numbers a block of bytes at a time, one for each
 // instruction set, and the one the reader uses.
 #include "parse/scans.hpp"
 
@@ -20,18 +20,18 @@ std::size_t scan_avx512(const char*& pos, const char* end, std::uint64_t& lines,
 namespace {
 
 using platform::kAvx2;
-using platform::kAvx512;
 using platform::kPopcnt;
 using platform::kSse2;
 
 // The widest first. The AVX2 scan is compiled to count bits with POPCNT too, which CPUs report
 // apart.
 #if MATCHCOUNT_X86_SCANS
-constexpr std::array kScans{
-    ScanKernel{"avx512", kAvx512 | kPopcnt, scan_avx512},
-    ScanKernel{"avx2", kAvx2 | kPopcnt, scan_avx2},
-    ScanKernel{"sse2", kSse2, scan_sse2},
-    ScanKernel{"portable", 0, nullptr},
+constexpr std::array kScans {
+#if MATCHCOUNT_AVX512_SCAN
+  ScanKernel{"avx512", platform::kAvx512 | kPopcnt, scan_avx512},
+#endif
+      ScanKernel{"avx2", kAvx2 | kPopcnt, scan_avx2}, ScanKernel{"sse2", kSse2, scan_sse2},
+      ScanKernel{"portable", 0, nullptr},
 };
 #else
 constexpr std::array kScans{ScanKernel{"portable", 0, nullptr}};

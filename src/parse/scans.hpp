@@ -1,4 +1,4 @@
-// The registry of scans: code that reads runs of numbers 64 bytes at a time, one for each
+// The registry of scans: code that reads runs of numbers a block of bytes at a time, one for each
 // instruction set, and the one the reader uses.
 #pragma once
 
@@ -9,12 +9,12 @@
 
 namespace matchcount {
 
-// Reads numbers from pos into values, at most room of them, while at least 64 bytes lie before
-// end: each an optional sign and digits in 32-bit range, followed by whitespace, with whitespace
-// before it. Stops at the first token that is anything else, or that may run on past end, and
-// leaves pos on it or on the whitespace before it; adds the line ends it passes to lines. The
-// 16 bytes before pos and after end must be readable. Returns how many numbers it read; the rest
-// of the room may be written over.
+// Reads numbers from pos into values, at most room of them, while a block lies before end (as
+// many bytes as a machine word has bits): each an optional sign and digits in 32-bit range,
+// followed by whitespace, with whitespace before it. Stops at the first token that is anything
+// else, or that may run on past end, and leaves pos on it or on the whitespace before it; adds the
+// line ends it passes to lines. The 16 bytes before pos and after end must be readable. Returns how
+// many numbers it read; the rest of the room may be written over.
 using Scan = std::size_t (*)(const char*& pos, const char* end, std::uint64_t& lines,
                              std::int32_t* values, std::size_t room);
 
