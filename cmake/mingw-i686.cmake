@@ -13,6 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# SSE2, which every x86 processor since the Pentium 4 and the Athlon 64 has, and which
+# Microsoft's compiler assumes for 32-bit code by default: the lines of groups go out with
+# streaming stores, and copies and searches take sixteen bytes at a time.
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")
 
 # Tests run the .exe under Wine when it is there.
 find_program(MATCHCOUNT_WINE wine)

@@ -3,7 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/cpu.hpp"
 #include "platform/io.hpp"
 
 namespace matchcount::platform {
@@ -99,9 +98,28 @@ long read_some(int fd, char* into, std::size_t size) {
 namespace {
 
 // Every byte read passes through the search for a Ctrl-Z, and the C runtime's memchr may take
-// them one by one: a byte of a word is a Ctrl-Z where the word's xor with Ctrl-Zs has a zero
-// byte, which subtracting ones from each byte borrows through.
-std::size_t words_before_ctrl_z(const char* bytes, std::size_t size) {
+// them one by one.
+#if defined(__SSE2__)
+// Sixty-four bytes at a time in four vectors; in two 32-bit words at a time, the search took a
+// seventh of a 32-bit build's time.
+std::size_t before_ctrl_z(const char* bytes, std::size_t size) {
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const auto* const vectors = reinterpret_cast<const __m128i*>(bytes);
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 64) {
+    const __m128i* const block = vectors + at / 16;
+    __m128i any = _mm_cmpeq_epi8(_mm_loadu_si128(block), ctrl_z);
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 1), ctrl_z));
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 2), ctrl_z));
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 3), ctrl_z));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  return at;
+}
+#else
+// Sixteen bytes at a time in two words: a byte of a word is a Ctrl-Z where the word's xor with
+// Ctrl-Zs has a zero byte, which subtracting ones from each byte borrows through.
+std::size_t before_ctrl_z(const char* bytes, std::size_t size) {
   constexpr std::uint64_t kOnes = 0x0101010101010101U;
   constexpr std::uint64_t kHighs = 0x8080808080808080U;
   const auto has_ctrl_z = [](std::uint64_t word) {
@@ -116,36 +134,13 @@ std::size_t words_before_ctrl_z(const char* bytes, std::size_t size) {
   }
   return at;
 }
-
-#if defined(__i386__) || defined(__x86_64__)
-// The same 64 bytes at a time in SSE2's vectors, which every x86-64 CPU and most 32-bit ones
-// have: in two 32-bit words a time, the search took a seventh of a 32-bit run's time.
-[[gnu::target("sse2")]] std::size_t vectors_before_ctrl_z(const char* bytes, std::size_t size) {
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const auto* const vectors = reinterpret_cast<const __m128i*>(bytes);
-  std::size_t at = 0;
-  for (; at + 64 <= size; at += 64) {
-    const __m128i* const block = vectors + at / 16;
-    __m128i any = _mm_cmpeq_epi8(_mm_loadu_si128(block), ctrl_z);
-    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 1), ctrl_z));
-    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 2), ctrl_z));
-    any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 3), ctrl_z));
-    if (_mm_movemask_epi8(any) != 0) break;
-  }
-  return at;
-}
 #endif
 
 }  // namespace
 
 std::size_t text_length(const char* bytes, std::size_t size) {
-#if defined(__i386__) || defined(__x86_64__)
-  static const bool vectors = cpu_has(kSse2);
-  std::size_t at = vectors ? vectors_before_ctrl_z(bytes, size) : words_before_ctrl_z(bytes, size);
-#else
-  std::size_t at = words_before_ctrl_z(bytes, size);
-#endif
-  for (; at < size; ++at) {
+  // The last stretch, and the one that holds the Ctrl-Z, a byte at a time.
+  for (std::size_t at = before_ctrl_z(bytes, size); at < size; ++at) {
     if (bytes[at] == kCtrlZ) return at;
   }
   return size;
