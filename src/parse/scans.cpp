@@ -19,22 +19,23 @@ std::size_t scan_avx512(const char*& pos, const char* end, std::uint64_t& lines,
 
 namespace {
 
-using platform::kAvx2;
 using platform::kPopcnt;
-using platform::kSse2;
+
+constexpr ScanKernel kPortable{"portable", 0, nullptr};
 
 // The widest first. The AVX2 scan is compiled to count bits with POPCNT too, which CPUs report
 // apart.
 #if MATCHCOUNT_X86_SCANS
-constexpr std::array kScans {
+constexpr ScanKernel kAvx2Scan{"avx2", platform::kAvx2 | kPopcnt, scan_avx2};
+constexpr ScanKernel kSse2Scan{"sse2", platform::kSse2, scan_sse2};
 #if MATCHCOUNT_AVX512_SCAN
-  ScanKernel{"avx512", platform::kAvx512 | kPopcnt, scan_avx512},
-#endif
-      ScanKernel{"avx2", kAvx2 | kPopcnt, scan_avx2}, ScanKernel{"sse2", kSse2, scan_sse2},
-      ScanKernel{"portable", 0, nullptr},
-};
+constexpr std::array kScans{ScanKernel{"avx512", platform::kAvx512 | kPopcnt, scan_avx512},
+                            kAvx2Scan, kSse2Scan, kPortable};
 #else
-constexpr std::array kScans{ScanKernel{"portable", 0, nullptr}};
+constexpr std::array kScans{kAvx2Scan, kSse2Scan, kPortable};
+#endif
+#else
+constexpr std::array kScans{kPortable};
 #endif
 
 }  // namespace

@@ -95,14 +95,12 @@ long read_some(int fd, char* into, std::size_t size) {
   return static_cast<long>(text);
 }
 
-namespace {
-
-// Every byte read passes through the search for a Ctrl-Z, and the C runtime's memchr may take
-// them one by one.
+std::size_t text_length(const char* bytes, std::size_t size) {
+  // Every byte read passes through here, and Wine's C runtime runs memchr a byte at a time.
 #if defined(__SSE2__)
-// Sixty-four bytes at a time in four vectors; in two 32-bit words at a time, the search took a
-// seventh of a 32-bit build's time.
-std::size_t before_ctrl_z(const char* bytes, std::size_t size) {
+  // Sixty-four bytes at a time in four vectors; in two 32-bit words at a time, the search took a
+  // seventh of a 32-bit build's time. The last stretch, and the one that holds the Ctrl-Z, a
+  // byte at a time.
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const auto* const vectors = reinterpret_cast<const __m128i*>(bytes);
   std::size_t at = 0;
@@ -114,36 +112,15 @@ std::size_t before_ctrl_z(const char* bytes, std::size_t size) {
     any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(block + 3), ctrl_z));
     if (_mm_movemask_epi8(any) != 0) break;
   }
-  return at;
-}
-#else
-// Sixteen bytes at a time in two words: a byte of a word is a Ctrl-Z where the word's xor with
-// Ctrl-Zs has a zero byte, which subtracting ones from each byte borrows through.
-std::size_t before_ctrl_z(const char* bytes, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHighs = 0x8080808080808080U;
-  const auto has_ctrl_z = [](std::uint64_t word) {
-    const std::uint64_t zeros = word ^ (kOnes * static_cast<unsigned char>(kCtrlZ));
-    return ((zeros - kOnes) & ~zeros & kHighs) != 0;
-  };
-  std::size_t at = 0;
-  for (; at + 16 <= size; at += 16) {
-    std::array<std::uint64_t, 2> words{};
-    std::memcpy(words.data(), bytes + at, sizeof words);
-    if (has_ctrl_z(words[0]) || has_ctrl_z(words[1])) break;
-  }
-  return at;
-}
-#endif
-
-}  // namespace
-
-std::size_t text_length(const char* bytes, std::size_t size) {
-  // The last stretch, and the one that holds the Ctrl-Z, a byte at a time.
-  for (std::size_t at = before_ctrl_z(bytes, size); at < size; ++at) {
+  for (; at < size; ++at) {
     if (bytes[at] == kCtrlZ) return at;
   }
   return size;
+#else
+  const void* const found = std::memchr(bytes, kCtrlZ, size);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes)
+                          : size;
+#endif
 }
 
 std::optional<FilePosition> regular_file(int fd) {
