@@ -18,7 +18,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -129,7 +128,8 @@ void sizes(benchmark::internal::Benchmark* bench) {
 int first_calls(unsigned threads) {
   const Values& first = lists(10'000'000, 0);
   const Values& second = lists(10'000'000, 1);
-  for (const unsigned calls_on : {threads, 1U}) {
+  const std::vector<unsigned> counts = threads == 1 ? std::vector{1U} : std::vector{threads, 1U};
+  for (const unsigned calls_on : counts) {
     std::vector<double> took;
     for (int call = 0; call < 6; ++call) {
       const auto start = std::chrono::steady_clock::now();
@@ -141,9 +141,11 @@ int first_calls(unsigned threads) {
       benchmark::DoNotOptimize(common);
     }
     std::sort(took.begin() + 1, took.end());
-    std::printf("common() on %u threads: first call %.1f ms, the later five %.1f to %.1f ms\n",
-                calls_on == 0 ? std::thread::hardware_concurrency() : calls_on, took[0], took[1],
-                took.back());
+    const std::string on = calls_on == 0   ? "every CPU"
+                           : calls_on == 1 ? "one thread"
+                                           : std::to_string(calls_on) + " threads";
+    std::printf("common() on %s: first call %.1f ms, the later five %.1f to %.1f ms\n", on.c_str(),
+                took[0], took[1], took.back());
   }
   return 0;
 }

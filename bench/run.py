@@ -138,14 +138,14 @@ def comparisons(rounds, cpus):
 
 SHAPES = [
     # (shape, CPUs: "two" or "wide", through a pipe, the goal for matchcount / wc -l)
-    ("uniform", "two", False, 4.0),
-    ("full", "two", False, 6.0),
-    ("digits", "two", False, 6.0),
-    ("one", "two", False, 6.0),
-    ("sorted", "two", False, 6.0),
-    ("crlf", "two", False, 6.0),
-    ("padded", "two", False, 6.0),
-    ("uniform", "wide", False, 2.0),
+    ("uniform", "two", False, 2.5),
+    ("full", "two", False, 4.0),
+    ("digits", "two", False, 4.0),
+    ("one", "two", False, 4.0),
+    ("sorted", "two", False, 4.0),
+    ("crlf", "two", False, 4.0),
+    ("padded", "two", False, 4.0),
+    ("uniform", "wide", False, 1.25),
     ("uniform", "two", True, 1.6),
 ]
 
@@ -183,17 +183,20 @@ def cpu_counts():
 
 def sweep(rounds, piped=False):
     """matchcount against `wc -l` on the uniform file at each CPU count, with a plot of time
-    against CPUs."""
+    against CPUs. The last column is matchcount's time against its least on fewer CPUs: more
+    CPUs should never be slower."""
     path, answer = input_file(10_000_000)
     check_answer(path, answer)
-    rows = ["| CPUs | wc -l median | matchcount median | ratio |", "|---:|---:|---:|---:|"]
+    rows = ["| CPUs | wc -l median | matchcount median | ratio | against fewer CPUs |",
+            "|---:|---:|---:|---:|---:|"]
     points = []
     for count, cpus in cpu_counts():
         medians = time_commands(["matchcount", "wc -l"], path, rounds, 2, cpus, piped)
         ours, theirs = medians["matchcount"], medians["wc -l"]
+        fewer = f"{ours / min(p[1] for p in points):.2f} x" if points else ""
         points.append((count, ours, theirs))
         rows.append(f"| {count} | {theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | "
-                    f"{ours / theirs:.2f} x |")
+                    f"{ours / theirs:.2f} x | {fewer} |")
     if shutil.which("gnuplot"):
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "cpus.dat"), "w") as data:
