@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "count/pair_tables.hpp"
 #include "platform/cache_lines.hpp"
 #include "platform/streaming_stores.hpp"
 
@@ -175,8 +176,9 @@ Groups<std::uint16_t> group_in_cache(std::span<const std::span<const std::int32_
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   std::vector<std::size_t> starts(range.groups() + 1);
-  for (const auto part : parts) {
-    for (const std::int32_t value : part) {
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    prefetch_piece(parts, p + 1);
+    for (const std::int32_t value : parts[p]) {
       const std::uint32_t key = range.key(value);
       if (key <= range.span) ++starts[(key >> shift) + 1];
     }

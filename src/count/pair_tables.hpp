@@ -10,6 +10,7 @@
 
 #include "count/keys.hpp"
 #include "count/loops.hpp"
+#include "platform/cache_lines.hpp"
 #include "tuning.hpp"
 
 namespace matchcount {
@@ -32,17 +33,27 @@ std::size_t size_of(Pieces<Entry> pieces) {
       [](std::size_t sum, std::span<const Entry> piece) { return sum + piece.size(); });
 }
 
+// A group's pieces are chunks from anywhere in memory, each too short for the hardware's
+// prefetcher to catch up with before it ends: the first is asked for whole as the group's count
+// begins, and each later one while the one before it is counted.
+template <class Entry>
+void prefetch_piece(Pieces<Entry> pieces, std::size_t p) {
+  if (p < pieces.size()) prefetch_lines(pieces[p].data(), pieces[p].size_bytes());
+}
+
 // Counts, in a table, the entries of the first list, and then pairs each entry of the second
 // with one left unpaired; clears the table again.
 template <class Counter, class Entry>
 std::uint64_t pair_up(Pieces<Entry> first, std::size_t size, Pieces<Entry> second,
                       std::span<Counter> table, const Index index) {
-  for (const auto piece : first) {
-    for (const Entry entry : piece) ++table[index(entry)];
+  for (std::size_t p = 0; p < first.size(); ++p) {
+    prefetch_piece(first, p + 1);
+    for (const Entry entry : first[p]) ++table[index(entry)];
   }
   std::uint64_t common = 0;
-  for (const auto piece : second) {
-    for (const Entry entry : piece) {
+  for (std::size_t p = 0; p < second.size(); ++p) {
+    prefetch_piece(second, p + 1);
+    for (const Entry entry : second[p]) {
       Counter& left = table[index(entry)];
       const bool paired = left != 0;
       common += static_cast<std::uint64_t>(paired);
@@ -72,6 +83,8 @@ std::uint64_t pair_dense(Pieces<Entry> first, Pieces<Entry> second, std::span<st
   for (std::size_t p = 0; p < pieces; ++p) {
     const std::span<const Entry> one = p < first.size() ? first[p] : std::span<const Entry>();
     const std::span<const Entry> other = p < second.size() ? second[p] : std::span<const Entry>();
+    prefetch_piece(first, p + 1);
+    prefetch_piece(second, p + 1);
     const std::size_t both = std::min(one.size(), other.size());
     for (std::size_t i = 0; i < both; ++i) {
       ++firsts[index(one[i])];

@@ -31,8 +31,8 @@ class Pool {
   // what each stream gets (its last chunks shrink as it ends), and no more than keeps the
   // part-filled last chunks of all streams within a few MiB where they cannot shrink in time,
   // unless so many chunks would cost more in bookkeeping; from one cache line to 64 KiB. Each
-  // chunk is a jump in memory that the tally cannot prefetch across, so chunks are as long as
-  // that waste allows.
+  // chunk is a jump in memory that the hardware's prefetcher cannot follow (the tally asks for
+  // the next chunk itself), so chunks are as long as that waste allows.
   static std::size_t chunk_for(std::size_t bytes, std::size_t streams);
 
   // Hands out region, which must outlive the chunks taken from it, before any fresh memory.

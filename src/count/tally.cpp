@@ -54,6 +54,8 @@ std::uint64_t tally(std::span<const Groups<Entry>> first, std::span<const Groups
     if (size_of(first, g) == 0) continue;
     pieces_of(first, g, firsts);
     pieces_of(second, g, seconds);
+    prefetch_piece<Entry>(firsts, 0);
+    prefetch_piece<Entry>(seconds, 0);
     common += counter.count<Entry>(firsts, seconds, range.within(g));
   }
   return common;

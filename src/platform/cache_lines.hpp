@@ -1,4 +1,5 @@
-// Cache lines: their size, where bytes are read to, and storage in lines of its own.
+// Cache lines: their size, where bytes are read to, asking for them ahead, and storage in lines
+// of its own.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,13 @@ constexpr std::size_t kCacheLine = 64;
 inline char* placed_like(char* from, std::uint64_t offset) {
   const auto address = reinterpret_cast<std::uintptr_t>(from);
   return from + static_cast<std::size_t>((offset - address) % kCacheLine);
+}
+
+// Asks for the cache lines of `bytes` bytes from `from` on, which are read soon: a short run of
+// lines somewhere in memory is read before the hardware's prefetcher has seen its pattern.
+inline void prefetch_lines(const void* from, std::size_t bytes) {
+  const auto* const first = static_cast<const char*>(from);
+  for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(first + at);
 }
 
 // An allocator of storage in whole cache lines of its own, for a container such as std::vector:
