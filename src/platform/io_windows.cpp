@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <winternl.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,12 +17,19 @@
 
 #include "platform/io.hpp"
 
+// ntdll's read, which ReadFile wraps; the SDK declares it for drivers only.
+extern "C" NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc,
+                                     PVOID apc_context, PIO_STATUS_BLOCK done, PVOID buffer,
+                                     ULONG length, PLARGE_INTEGER offset, PULONG key);
+
 namespace matchcount::platform {
 namespace {
 
 // Reads take at most this many bytes at once, which a DWORD holds.
 constexpr std::size_t kMostRead = std::size_t{1} << 30;
 constexpr char kCtrlZ = '\x1a';
+// ntstatus.h's STATUS_END_OF_FILE, which windows.h leaves out.
+constexpr auto kEndOfFile = static_cast<NTSTATUS>(0xC0000011L);
 
 // The C runtime gives a descriptor's handle as an integer.
 HANDLE handle_of(int fd) {
@@ -127,6 +135,13 @@ std::optional<FilePosition> regular_file(int fd) {
   auto* const handle = handle_of(fd);
   // Past a Ctrl-Z read already, the input has ended, however long the file is.
   if (ended_at_ctrl_z(fd) || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  // Reads at offsets on several threads at once need reads that are done when they return.
+  IO_STATUS_BLOCK asked{};
+  FILE_MODE_INFORMATION mode{};
+  if (NtQueryInformationFile(handle, &asked, &mode, sizeof mode, FileModeInformation) < 0 ||
+      (mode.Mode & (FILE_SYNCHRONOUS_IO_ALERT | FILE_SYNCHRONOUS_IO_NONALERT)) == 0) {
+    return std::nullopt;
+  }
   LARGE_INTEGER size{};
   LARGE_INTEGER offset{};
   if (GetFileSizeEx(handle, &size) == 0 ||
@@ -139,17 +154,23 @@ std::optional<FilePosition> regular_file(int fd) {
 }
 
 long read_at(int fd, char* into, std::size_t size, std::uint64_t offset) {
-  // The offset's halves are members of a union in the system's OVERLAPPED.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);            // NOLINT(*-pro-type-union-access)
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);  // NOLINT(*-pro-type-union-access)
-  DWORD got = 0;
-  if (ReadFile(handle_of(fd), into, static_cast<DWORD>(std::min(size, kMostRead)), &got, &at) ==
-      0) {
-    const DWORD error = GetLastError();
-    return error == ERROR_HANDLE_EOF ? 0 : -read_errno(error);
+  // ReadFile with an offset names its OVERLAPPED as the value for a completion port, and Wine
+  // asks its server for each such read whether the handle has one: a round trip each read.
+  auto* const handle = handle_of(fd);
+  IO_STATUS_BLOCK done{};
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  NTSTATUS status = NtReadFile(handle, nullptr, nullptr, nullptr, &done, into,
+                               static_cast<ULONG>(std::min(size, kMostRead)), &at, nullptr);
+  // Only a handle opened for overlapped reads, which regular_file() turns away, returns before
+  // its read is done; the read would still write to `done` and `into`.
+  if (status == static_cast<NTSTATUS>(STATUS_PENDING)) {
+    WaitForSingleObject(handle, INFINITE);
+    status = done.Status;  // NOLINT(*-pro-type-union-access)
   }
-  return static_cast<long>(got);
+  if (status == kEndOfFile) return 0;
+  if (status < 0) return -read_errno(RtlNtStatusToDosError(status));
+  return static_cast<long>(done.Information);
 }
 
 bool is_stream(int fd) { return GetFileType(handle_of(fd)) == FILE_TYPE_PIPE; }
