@@ -11,7 +11,6 @@ namespace matchcount::tuning {
 // thread and work split among threads, windows and their parts, groups tallied in slices.
 #if defined(MATCHCOUNT_SMALL_SIZES) && MATCHCOUNT_SMALL_SIZES
 inline constexpr std::size_t kReadBlock = 256;
-inline constexpr std::size_t kCostlyReadBlock = 256;
 inline constexpr std::size_t kFirstReserve = 16;
 inline constexpr std::size_t kParallelList = 4;
 inline constexpr std::size_t kEntriesPerThread = 8;
@@ -28,9 +27,6 @@ inline constexpr std::size_t kSlicedInAll = 256;
 // Bytes read at a time: small enough to stay in cache beside the lists; 1 MiB made a million
 // pairs 10% slower.
 inline constexpr std::size_t kReadBlock = std::size_t{128} << 10;
-// The same where each read at an offset is costly (platform::kCostlyReadsAt): under Wine, reads
-// of 512 KiB made a run on two CPUs 13% faster.
-inline constexpr std::size_t kCostlyReadBlock = std::size_t{512} << 10;
 // Entries a list reserves before any is read: 2 MiB, one huge page, so that a long list starts
 // in a huge page.
 inline constexpr std::size_t kFirstReserve = std::size_t{1} << 19;

@@ -7,14 +7,12 @@
 
 #include "parse/digits.hpp"
 #include "platform/cache_lines.hpp"
-#include "platform/io.hpp"
 #include "tuning.hpp"
 
 namespace matchcount {
 namespace {
 
-constexpr std::size_t kBufferSize =
-    platform::kCostlyReadsAt ? tuning::kCostlyReadBlock : tuning::kReadBlock;
+constexpr std::size_t kBufferSize = tuning::kReadBlock;
 // Bytes of a token kept when the buffer is refilled in the middle of it, enough to show it.
 constexpr std::size_t kKept = 64;
 

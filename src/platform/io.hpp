@@ -39,14 +39,6 @@ std::optional<FilePosition> regular_file(int fd);
 // for, as text_length() does that.
 long read_at(int fd, char* into, std::size_t size, std::uint64_t offset);
 
-// Whether each read_at() costs so much beside its bytes that reads should be long: under Wine, a
-// read of 128 KiB at an offset took 92 µs, where one from the file's position took 17.
-#ifdef _WIN32
-inline constexpr bool kCostlyReadsAt = true;
-#else
-inline constexpr bool kCostlyReadsAt = false;
-#endif
-
 // Whether fd is a pipe or a socket, whose bytes arrive over time, and the system can tell how many
 // wait to be read.
 bool is_stream(int fd);
