@@ -21,9 +21,11 @@ constexpr std::size_t kFirstBytes = std::size_t{256} << 20;
 constexpr std::size_t kMostBytes = std::size_t{16} << 30;
 #else
 // A 32-bit process has too little address space to reserve for the most a block may hold: it
-// reserves twice what a block needs, up to 256 MiB more, and moves the block when it outgrows
-// that. The C runtime's realloc moves blocks too, but under Wine it copies a byte at a time:
-// growing a block to 64 MiB by a quarter at a time took 427 ms, where memcpy copies 64 MiB in 7.
+// reserves twice what a block needs, at least 64 MiB and at most 256 MiB more, and moves the
+// block when it outgrows that. Each move copies the block into fresh pages, each a fault. The C
+// runtime's realloc moves blocks too, but under Wine it copies a byte at a time: growing a block
+// to 64 MiB by a quarter at a time took 427 ms, where memcpy copies 64 MiB in 7.
+constexpr std::size_t kLeastAhead = std::size_t{64} << 20;
 constexpr std::size_t kMostAhead = std::size_t{256} << 20;
 constexpr std::size_t kMostBytes = SIZE_MAX;
 #endif
@@ -55,7 +57,7 @@ std::pair<void*, std::size_t> reserve_for(std::size_t bytes) {
   std::size_t reserved = 0;
   void* data = nullptr;
   if (bytes <= SIZE_MAX / 2) {
-    reserved = rounded_up(bytes + std::min(bytes, kMostAhead), kGranule);
+    reserved = rounded_up(bytes + std::clamp(bytes, kLeastAhead, kMostAhead), kGranule);
     data = try_reserve(reserved);
   }
   if (data == nullptr) {
