@@ -31,7 +31,10 @@ class WindowedReading {
         lines_before_(lines_before),
         team_(team),
         window_(std::uint64_t{team.parts()} * tuning::kFirstFilePart) {
-    for (unsigned p = 0; p < team.parts(); ++p) parts_.push_back(std::make_unique<PartReading>());
+    for (unsigned p = 0; p < team.parts(); ++p) {
+      parts_.push_back(std::make_unique<PartReading>());
+      parts_.back()->reader.touch_buffer();
+    }
   }
 
   Status read() {

@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kBufferSize = tuning::kReadBlock;
 // Bytes of a token kept when the buffer is refilled in the middle of it, enough to show it.
 constexpr std::size_t kKept = 64;
+// The buffer's bytes: the data after the padding a scan may read before it, and after it the
+// padding it may read past a read that lands a cache line in.
+constexpr std::size_t kBufferBytes = kPadding + kCacheLine + kBufferSize + kPadding;
 
 }  // namespace
 
@@ -23,13 +26,15 @@ constexpr std::size_t kKept = 64;
 Reader::Reader(Source source, Scan scan)
     : source_(std::move(source)),
       scan_(scan),
-      buffer_(new char[kPadding + kCacheLine + kBufferSize + kPadding]),
+      buffer_(new char[kBufferBytes]),
       pos_(data()),
       end_(data()),
       token_(data()) {
   std::memset(buffer_.get(), 0, kPadding);
   std::memset(data(), 0, kPadding);
 }
+
+void Reader::touch_buffer() { std::memset(buffer_.get(), 0, kBufferBytes); }
 
 void Reader::restart(std::uint64_t at) {
   source_offset_ = at;

@@ -52,6 +52,11 @@ class Reader {
   void replace_leftover(std::string_view bytes);
   [[nodiscard]] std::uint64_t line() const { return lines_; }
 
+  // Writes the whole buffer now, for a reader of long input made beside others: their threads'
+  // first reads would otherwise all fault in their fresh pages at once, and wait on each other
+  // for the page tables these share.
+  void touch_buffer();
+
   // Forgets what it holds, and reads on from its source as from the start of line 1: for a
   // source that has been moved to other bytes, whose next lies at offset `at` of its file.
   void restart(std::uint64_t at = 0);
