@@ -68,21 +68,28 @@ PEERS = {
 }
 
 
-def time_commands(names, path, rounds, runs, cpus, piped=False):
-    """Median wall time in seconds of each named command on the file, alternating them; through
+def time_pairs(pairs, rounds, runs, cpus, piped=False):
+    """Median wall time in seconds of each (named command, file) pair, alternating them; through
     a pipe from cat if piped."""
-    times = {name: [] for name in names}
+    times = {pair: [] for pair in pairs}
     for round_ in range(rounds):
-        order = names if round_ % 2 == 0 else names[::-1]
+        order = pairs if round_ % 2 == 0 else pairs[::-1]
         commands = [f"cat {path} | {PEERS[name]()}" if piped else f"{PEERS[name]()} < {path}"
-                    for name in order]
+                    for name, path in order]
         with tempfile.NamedTemporaryFile(suffix=".json") as report:
             sh("taskset", "-c", cpus, "hyperfine", "--style", "none", "--warmup", "1",
                "--runs", str(runs), "--export-json", report.name, *commands,
                stdout=subprocess.DEVNULL)
-            for name, result in zip(order, json.load(open(report.name))["results"]):
-                times[name] += result["times"]
-    return {name: statistics.median(values) for name, values in times.items()}
+            for pair, result in zip(order, json.load(open(report.name))["results"]):
+                times[pair] += result["times"]
+    return {pair: statistics.median(values) for pair, values in times.items()}
+
+
+def time_commands(names, path, rounds, runs, cpus, piped=False):
+    """Median wall time in seconds of each named command on the file, alternating them; through
+    a pipe from cat if piped."""
+    times = time_pairs([(name, path) for name in names], rounds, runs, cpus, piped)
+    return {name: times[(name, path)] for name in names}
 
 
 def peak_memory(name, path, cpus):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the Windows builds under Wine against the Linux binary, on the same input and pinned
 CPUs, and prints a table of their work: a run's median time less the same command's median on
-examples/example.txt, which is Wine's start for the Windows builds.
+examples/example.txt, which is Wine's start for the Windows builds, timed in the same rounds.
 
     python3 bench/windows.py [--rounds R] [--cpus 0,1] [--wide-cpus 0-7]
 
@@ -15,7 +15,7 @@ import os
 import subprocess
 
 import run
-from run import PEERS, ROOT, sh, time_commands
+from run import PEERS, ROOT, sh, time_pairs
 
 EXAMPLE = os.path.join(ROOT, "examples", "example.txt")
 WINE = {
@@ -79,8 +79,11 @@ def main():
         for what, builds, wide, piped, bars in ROWS:
             cpus = args.wide_cpus if wide else args.cpus
             names = ["matchcount", *builds]
-            times = time_commands(names, path, args.rounds, 2, cpus, piped)
-            starts = time_commands(names, EXAMPLE, args.rounds, 2, cpus, piped)
+            # Wine's start moves from minute to minute, so it is timed in the same rounds.
+            both = time_pairs([(name, input_) for name in names for input_ in (path, EXAMPLE)],
+                              args.rounds, 2, cpus, piped)
+            times = {name: both[(name, path)] for name in names}
+            starts = {name: both[(name, EXAMPLE)] for name in names}
             work = {name: times[name] - starts[name] for name in names}
             for name in names:
                 ratio = f"{work[name] / work['matchcount']:.2f} x" if name in bars else ""
