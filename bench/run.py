@@ -188,9 +188,9 @@ def cpu_counts():
     return [(k, ",".join(str(c) for c in allowed[:k])) for k in counts]
 
 
-def sweep(rounds, piped=False):
+def sweep(rounds, piped=False, plot=True):
     """matchcount against `wc -l` on the uniform file at each CPU count, with a plot of time
-    against CPUs. The last column is matchcount's time against its least on fewer CPUs: more
+    against CPUs if asked. The last column is matchcount's time against its least on fewer CPUs: more
     CPUs should never be slower."""
     path, answer = input_file(10_000_000)
     check_answer(path, answer)
@@ -204,7 +204,7 @@ def sweep(rounds, piped=False):
         points.append((count, ours, theirs))
         rows.append(f"| {count} | {theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | "
                     f"{ours / theirs:.2f} x | {fewer} |")
-    if shutil.which("gnuplot"):
+    if plot and shutil.which("gnuplot"):
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "cpus.dat"), "w") as data:
                 for count, ours, theirs in points:
@@ -266,7 +266,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=10, help="rounds per comparison")
     parser.add_argument("--cpus", default="0,1", help="the CPUs to pin to, for taskset")
     parser.add_argument("--wide-cpus", default="0-7", help="the CPUs for the wide runs")
-    parser.add_argument("--no-plot", action="store_true", help="skip the scaling plot")
+    parser.add_argument("--no-plot", action="store_true", help="skip the plots")
     parser.add_argument("--shapes-only", action="store_true", help="only the shapes table")
     parser.add_argument("--baseline", help="another matchcount binary to time in the shapes table")
     parser.add_argument("--sweep-only", action="store_true",
@@ -283,17 +283,17 @@ def main():
         print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
         return
     if args.sweep_only:
-        print(sweep(args.rounds))
+        print(sweep(args.rounds, plot=not args.no_plot))
         print()
-        print(sweep(args.rounds, piped=True))
+        print(sweep(args.rounds, piped=True, plot=not args.no_plot))
         return
     print(comparisons(args.rounds, args.cpus))
     print()
     print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
     print()
-    print(sweep(args.rounds))
+    print(sweep(args.rounds, plot=not args.no_plot))
     print()
-    print(sweep(args.rounds, piped=True))
+    print(sweep(args.rounds, piped=True, plot=not args.no_plot))
     if not args.no_plot:
         print()
         print(scaling(args.cpus))
