@@ -1,7 +1,6 @@
 // Both lists, read by the road that suits the input, and the pairs they share.
 #include "input/lists.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "input/file_windows.hpp"
@@ -49,10 +48,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
       return count_windows(source, lines_before, size, team, common);
     }
     if (platform::is_stream(input_fd)) {
-      // The ring's thread reads the pipe, and its writer needs a CPU as well: the team leaves
-      // them one.
-      const unsigned parts =
-          std::min(threads_for(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes), cpus - 1);
+      const unsigned parts = threads_for(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes);
       Team team(parts, Team::Placement::pinned);
       const std::string leftover(reader.leftover());
       PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), parts);
