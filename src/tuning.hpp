@@ -70,6 +70,10 @@ inline constexpr std::size_t kSlicedInAll = std::size_t{1} << 22;
 inline constexpr std::uint64_t kEntryBytes = 8;
 // Bytes of a file of numbers, read to its end, worth reading in parts: about the lists that are.
 inline constexpr std::uint64_t kParallelBytes = kParallelList * kEntryBytes;
+// The most threads a pipe's windows are shared among: a pipe delivers its bytes no sooner for
+// more, while each window wakes every thread and waits for the last. Eight take at least 256 KiB
+// of a window each; through `cat` on 12 and 15 CPUs they took 118 to 122 ms where 12 took 131.
+inline constexpr unsigned kPipeThreads = 8;
 
 // No part's share of a file's window strays further than this from an equal one, either way,
 // so that a thread that was held up once does not sit idle for long.

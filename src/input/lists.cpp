@@ -48,7 +48,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
       return count_windows(source, lines_before, size, team, common);
     }
     if (platform::is_stream(input_fd)) {
-      const unsigned parts = threads_for(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes);
+      const unsigned parts = threads_for_pipe(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes);
       Team team(parts, Team::Placement::pinned);
       const std::string leftover(reader.leftover());
       PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), parts);

@@ -1,4 +1,4 @@
-// How many threads an input of a given size is worth reading on.
+// How many threads an input of a given size, from a file or a pipe, is worth reading on.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,11 @@ inline unsigned threads_for(unsigned cpus, std::uint64_t bytes) {
   const auto best = static_cast<std::uint64_t>(
       std::sqrt(static_cast<double>(bytes) / static_cast<double>(tuning::kThreadCost)));
   return static_cast<unsigned>(std::clamp<std::uint64_t>(best, 2, cpus));
+}
+
+// The threads that read a pipe the soonest, of `bytes` where that is known.
+inline unsigned threads_for_pipe(unsigned cpus, std::uint64_t bytes = UINT64_MAX) {
+  return std::min(threads_for(cpus, bytes), tuning::kPipeThreads);
 }
 
 }  // namespace matchcount

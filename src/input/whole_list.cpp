@@ -55,8 +55,9 @@ Status read_whole_list(int fd, ListValues& values, unsigned cpus) {
       return read_windows_into(source, values, team);
     }
     if (platform::is_stream(fd)) {
-      Team team(cpus, Team::Placement::pinned);
-      PipeWindows source(fd, {}, 0, cpus);
+      const unsigned parts = threads_for_pipe(cpus);
+      Team team(parts, Team::Placement::pinned);
+      PipeWindows source(fd, {}, 0, parts);
       return read_windows_into(source, values, team);
     }
   }
