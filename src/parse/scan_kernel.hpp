@@ -57,7 +57,7 @@ struct BlockScan : BlockOps<Isa> {
   // and sets `short_numbers` where they fit a word.
   [[gnu::always_inline]] static bool convert_at_once(const BlockMasks& masks, const Tokens& read,
                                                      std::size_t room, std::int32_t* values,
-                                                     const char*& pos, std::uint64_t& lines,
+                                                     const char*& pos, std::size_t& lines,
                                                      std::size_t& count, bool& short_numbers) {
     // Runs of at least two, four, eight and sixteen digits start at these.
     const Bits twos = masks.digits & (masks.digits >> 1);
@@ -77,7 +77,7 @@ struct BlockScan : BlockOps<Isa> {
     }
     if (!converted) return false;
     count += taken;
-    lines += static_cast<std::uint64_t>(bit_count(masks.line_ends & below(read.limit)));
+    lines += static_cast<std::size_t>(bit_count(masks.line_ends & below(read.limit)));
     pos += read.limit;
     return true;
   }
@@ -85,7 +85,7 @@ struct BlockScan : BlockOps<Isa> {
   // Converts the tokens one at a time. Returns whether the scan may go on to the next block.
   [[gnu::always_inline]] static bool convert_each(const BlockMasks& masks, Tokens read,
                                                   std::int32_t* values, const char*& pos,
-                                                  std::uint64_t& lines, std::size_t& count) {
+                                                  std::size_t& lines, std::size_t& count) {
     while (read.taken != 0) {
       const int start = std::countr_zero(read.taken);
       const int stop = std::countr_zero(read.stops);
@@ -110,7 +110,7 @@ struct BlockScan : BlockOps<Isa> {
       const std::uint64_t value = negative ? 0 - magnitude : magnitude;
       values[count++] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     }
-    lines += static_cast<std::uint64_t>(bit_count(masks.line_ends & below(read.limit)));
+    lines += static_cast<std::size_t>(bit_count(masks.line_ends & below(read.limit)));
     pos += read.limit;
     return read.limit != 0 && read.taken == 0;
   }
@@ -122,7 +122,7 @@ struct BlockScan : BlockOps<Isa> {
   // anything else, a token longer than that, or more numbers than the room left, and leaves pos
   // at the start of a token that runs into that block.
   [[gnu::always_inline]] static void read_short_numbers(const char*& pos, const char* end,
-                                                        std::uint64_t& lines, std::int32_t* values,
+                                                        std::size_t& lines, std::int32_t* values,
                                                         std::size_t room, std::size_t& count) {
     Bits carry = 0;             // 1 if the block before ends inside a token
     int carried = 0;            // that token's bytes in the block before
@@ -149,7 +149,7 @@ struct BlockScan : BlockOps<Isa> {
       const auto numbers = static_cast<std::size_t>(bit_count(stops));
       Ops::template convert<false>(pos, stops, numbers, values + count);
       count += numbers;
-      lines += static_cast<std::uint64_t>(bit_count(masks.line_ends));
+      lines += static_cast<std::size_t>(bit_count(masks.line_ends));
       carry = tokens >> (kBlock - 1);
       sign_carried = (leading_signs >> (kBlock - 1)) != 0;
       // No run of nine, so the block holds whitespace, and its last token starts inside it.
@@ -166,27 +166,31 @@ struct BlockScan : BlockOps<Isa> {
                                                  std::uint64_t& lines, std::int32_t* values,
                                                  std::size_t room) {
     std::size_t count = 0;
+    // The line ends passed in this call, fewer than the bytes it reads: a word, not the caller's
+    // count, which a 32-bit build keeps in two registers.
+    std::size_t ends = 0;
     // Whether the last block read held short numbers alone, so that the next may too; a block
     // of other tokens would be read twice.
     bool short_numbers = false;
     while (end - pos >= kBlock && count < room) {
       if constexpr (kConvertsFour) {
         if (short_numbers) {
-          read_short_numbers(pos, end, lines, values, room, count);
+          read_short_numbers(pos, end, ends, values, room, count);
           if (end - pos < kBlock || count >= room) break;
         }
       }
       const BlockMasks masks = classify(pos);
       const Tokens read = tokens_to_read(masks, room - count);
       if constexpr (kConvertsFour) {
-        if (convert_at_once(masks, read, room - count, values + count, pos, lines, count,
+        if (convert_at_once(masks, read, room - count, values + count, pos, ends, count,
                             short_numbers)) {
           if (read.limit == 0) break;
           continue;
         }
       }
-      if (!convert_each(masks, read, values, pos, lines, count)) break;
+      if (!convert_each(masks, read, values, pos, ends, count)) break;
     }
+    lines += ends;
     return count;
   }
 };
