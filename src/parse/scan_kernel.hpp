@@ -162,9 +162,11 @@ struct BlockScan : BlockOps<Isa> {
   // A block's tokens are found from its masks all at once, so that each is converted
   // independently of the one before; a loop that finds each number's start from the end of the
   // last waits on every load.
-  [[gnu::always_inline]] static std::size_t scan(const char*& pos, const char* end,
+  [[gnu::always_inline]] static std::size_t scan(const char*& place, const char* end,
                                                  std::uint64_t& lines, std::int32_t* values,
                                                  std::size_t room) {
+    // The place is the caller's until the call ends: a copy of it may stay in a register.
+    const char* pos = place;
     std::size_t count = 0;
     // The line ends passed in this call, fewer than the bytes it reads: a word, not the caller's
     // count, which a 32-bit build keeps in two registers.
@@ -190,6 +192,7 @@ struct BlockScan : BlockOps<Isa> {
       }
       if (!convert_each(masks, read, values, pos, ends, count)) break;
     }
+    place = pos;
     lines += ends;
     return count;
   }
