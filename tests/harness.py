@@ -35,16 +35,30 @@ class Result:
         return f"Result(stdout={self.stdout!r}, stderr={self.stderr!r}, status={self.status})"
 
 
+# What glibc's loader writes where a check of its own fails: under Wine, in the emulator's process
+# as it exits, after the program has ended.
+LOADER_FAILURE = b"Inconsistency detected by ld.so: "
+
+
+def wine_failed(done):
+    """Whether Wine, rather than the program, ended a run: it failed to start the program, which
+    then ends in status 1 with nothing on standard output or standard error (Wine's own line,
+    "failed to map the shared user data", is hidden by WINEDEBUG=-all), as no run of the program
+    itself does; or its loader failed a check as the process exited, in status 127 with the
+    loader's line after whatever the program wrote."""
+    if done.returncode == 1 and not done.stdout and done.stderr == b"":
+        return True
+    return done.returncode == 127 and LOADER_FAILURE in (done.stderr or b"")
+
+
 def complete(args, **kwargs):
-    """subprocess.run(args, **kwargs), run again where Wine failed to start the program. Such a
-    run ends in status 1 with nothing on standard output or standard error (Wine's own line,
-    "failed to map the shared user data", is hidden by WINEDEBUG=-all), which no run of the
-    program itself does; a file given as standard input is put back where it was."""
+    """subprocess.run(args, **kwargs), run again where Wine ended the run rather than the
+    program; a file given as standard input is put back where it was."""
     stdin = kwargs.get("stdin")
     start = stdin.tell() if hasattr(stdin, "seek") else None
     for _ in range(3):
         done = subprocess.run(args, **kwargs)
-        if NATIVE or done.returncode != 1 or done.stdout or done.stderr != b"":
+        if NATIVE or not wine_failed(done):
             break
         if start is not None:
             stdin.seek(start)
