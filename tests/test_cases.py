@@ -215,9 +215,9 @@ class Cases(unittest.TestCase):
                 with self.subTest(error=error):
                     result = harness.run(b"1 5 5 0", stdout=stdout)
                     self.assert_system_error(result, b"write error", error)
-        done = subprocess.run(harness.COMMAND, input=b"1 5 5 0", stdout=None,
-                              stderr=subprocess.PIPE, timeout=harness.TIMEOUT,
-                              preexec_fn=lambda: os.close(1))
+        done = harness.complete(harness.COMMAND, input=b"1 5 5 0", stdout=None,
+                                stderr=subprocess.PIPE, timeout=harness.TIMEOUT,
+                                preexec_fn=lambda: os.close(1))
         self.assert_system_error(harness.Result(b"", done.stderr, done.returncode),
                                  b"write error", b"Bad file descriptor")
 

@@ -5,7 +5,6 @@ import concurrent.futures
 import os
 import random
 import resource
-import subprocess
 import sys
 import unittest
 
@@ -93,8 +92,8 @@ class Robustness(unittest.TestCase):
                 if two_cpus and len(cpus) > 2:
                     os.sched_setaffinity(0, cpus[:2])
                 resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
-            done = subprocess.run(harness.COMMAND, input=data, capture_output=True,
-                                  preexec_fn=limit, timeout=harness.TIMEOUT)
+            done = harness.complete(harness.COMMAND, input=data, capture_output=True,
+                                    preexec_fn=limit, timeout=harness.TIMEOUT)
             return done.stdout, done.stderr, done.returncode
 
         if run_limited(1 << 20) != (str(common).encode(), b"", 0):
