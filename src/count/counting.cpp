@@ -24,10 +24,10 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
   reserve(first.size(), team.parts());
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{
-        group<std::uint16_t>(first, range_, pool_, team), {}, {}, {}, true};
+        group<std::uint16_t>(first, range_, pool_, team), {}, {}, {}, {}, true};
   } else {
     lists_ = GroupedLists<std::int32_t>{
-        group<std::int32_t>(first, range_, pool_, team), {}, {}, {}, true};
+        group<std::int32_t>(first, range_, pool_, team), {}, {}, {}, {}, true};
   }
 }
 
@@ -78,9 +78,12 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
         const bool streaming = size * sizeof(Entry) >= tuning::kStreamBytes;
         lists.coming.clear();
         for (unsigned part = 0; part < parts; ++part) {
-          lists.coming.emplace_back(range_, pool_, streaming).expect((size + parts - 1) / parts);
+          Scatter<Entry>& scatter = lists.coming.emplace_back(range_, pool_, streaming);
+          scatter.expect((size + parts - 1) / parts);
+          if (part < lists.room.size()) scatter.start_in(std::move(lists.room[part]));
         }
         lists.finished.assign(parts, {});
+        lists.room.assign(lists.first_done ? 0 : parts, {});
       },
       lists_);
 }
@@ -96,7 +99,12 @@ void Counting::expect(unsigned part, std::size_t values) {
 void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }
 
 void Counting::finish_part(unsigned part) {
-  std::visit([&](auto& lists) { lists.finished[part] = lists.coming[part].finish(); }, lists_);
+  std::visit(
+      [&](auto& lists) {
+        lists.finished[part] = lists.coming[part].finish();
+        if (part < lists.room.size()) lists.room[part] = lists.coming[part].room();
+      },
+      lists_);
 }
 
 void Counting::finish() {

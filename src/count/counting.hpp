@@ -25,6 +25,9 @@ struct GroupedLists {
   std::vector<Scatter<Entry>> coming;
   // The groups of each part of coming that is whole.
   std::vector<Groups<Entry>> finished;
+  // The room each part of the first list left in its groups' last chunks, where the same part of
+  // the second list starts its groups.
+  std::vector<std::vector<std::span<Entry>>> room;
   bool first_done = false;
 };
 

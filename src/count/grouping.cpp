@@ -44,9 +44,11 @@ template <class Entry>
   place.next += count;
 }
 
-// The groups that the chunks were filled with, each group's chunks in the order taken.
+// The groups that the room given and the chunks were filled with, each group's room first and
+// then its chunks in the order taken.
 template <class Entry>
-Groups<Entry> pieces(const std::vector<Place<Entry>>& places, const Supply& supply) {
+Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
+                     const std::vector<std::span<Entry>>& room, const Supply& supply) {
   Groups<Entry> groups;
   groups.starts.assign(places.size() + 1, 0);
   groups.sizes.assign(places.size(), 0);
@@ -55,9 +57,25 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places, const Supply& supp
     ++groups.starts[g + 1];
     ++chunks;
   });
+  // A group's room is full once it has taken a chunk, and holds all its entries otherwise.
+  std::vector<std::span<const Entry>> in_room(room.size());
+  for (std::size_t g = 0; g < room.size(); ++g) {
+    const std::size_t size = groups.starts[g + 1] != 0
+                                 ? room[g].size()
+                                 : static_cast<std::size_t>(places[g].next - room[g].data());
+    if (size == 0) continue;
+    in_room[g] = room[g].first(size);
+    ++groups.starts[g + 1];
+    ++chunks;
+  }
   std::partial_sum(groups.starts.begin(), groups.starts.end(), groups.starts.begin());
   groups.pieces.resize(chunks);
   std::vector<std::size_t> at(groups.starts.begin(), groups.starts.end() - 1);
+  for (std::size_t g = 0; g < in_room.size(); ++g) {
+    if (in_room[g].empty()) continue;
+    groups.pieces[at[g]++] = in_room[g];
+    groups.sizes[g] += in_room[g].size();
+  }
   supply.each_taken([&](std::size_t g, std::span<std::byte> chunk) {
     // Every chunk of a group is full but its last, which ends where its place has got to.
     const Place<Entry>& place = places[g];
@@ -90,6 +108,7 @@ struct Scatter<Entry>::State {
   std::vector<Place<Entry>> places;
   std::vector<Line<Entry>> lines;
   std::vector<std::uint32_t> held;
+  std::vector<std::span<Entry>> room;  // each group's room given, filled before its chunks
 };
 
 template <class Entry>
@@ -106,6 +125,30 @@ Scatter<Entry>& Scatter<Entry>::operator=(Scatter&&) noexcept = default;
 template <class Entry>
 void Scatter<Entry>::expect(std::size_t values) {
   state_->supply.expect(values * sizeof(Entry), state_->places.size());
+}
+
+template <class Entry>
+void Scatter<Entry>::start_in(std::vector<std::span<Entry>> room) {
+  State& state = *state_;
+  room.resize(state.places.size());
+  for (std::size_t g = 0; g < room.size(); ++g) {
+    state.places[g] = {room[g].data(), room[g].data() + room[g].size()};
+  }
+  state.room = std::move(room);
+}
+
+template <class Entry>
+std::vector<std::span<Entry>> Scatter<Entry>::room() const {
+  std::vector<std::span<Entry>> room(state_->places.size());
+  for (std::size_t g = 0; g < room.size(); ++g) {
+    const Place<Entry>& place = state_->places[g];
+    // Lines start on a line, as streaming stores need, so a part line at the end is passed over.
+    const auto next = reinterpret_cast<std::uintptr_t>(place.next);
+    const std::uintptr_t line = (next + kCacheLine - 1) / kCacheLine * kCacheLine;
+    Entry* const begin = place.next + (line - next) / sizeof(Entry);
+    if (begin < place.end) room[g] = {begin, place.end};
+  }
+  return room;
 }
 
 // The range is copied, so that the stores cannot alias it and its fields stay in registers.
@@ -144,7 +187,7 @@ Groups<Entry> Scatter<Entry>::finish() {
     }
   }
   platform::finish_lines();
-  return pieces(state.places, state.supply);
+  return pieces(state.places, state.room, state.supply);
 }
 
 template <class Entry>

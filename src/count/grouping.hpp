@@ -52,9 +52,15 @@ class Scatter {
 
   // About this many more values come, all told: the last chunks of the groups are then short.
   void expect(std::size_t values);
+  // Each group's entries go first to its room here, whole cache lines, before any chunk of its
+  // own: another list's room(), on the same range. Only before the first add().
+  void start_in(std::vector<std::span<Entry>> room);
   void add(std::span<const std::int32_t> values);
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();
+  // Once finished, the whole cache lines that each group left unused at the end of its last
+  // chunk: a stream whose values stop early leaves most of a chunk there.
+  [[nodiscard]] std::vector<std::span<Entry>> room() const;
 
  private:
   struct State;

@@ -1,0 +1,92 @@
+// Grouping into chunks: a list whose groups begin in the room another list's groups left.
+#include "count/grouping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace matchcount {
+namespace {
+
+// Over the whole 32-bit range, groups keep the values themselves.
+constexpr KeyRange kWhole{0, UINT32_MAX};
+
+std::vector<std::vector<std::int32_t>> by_group(std::span<const std::int32_t> values) {
+  std::vector<std::vector<std::int32_t>> groups(kWhole.groups());
+  for (const std::int32_t value : values) {
+    groups[kWhole.key(value) >> kWhole.group_shift()].push_back(value);
+  }
+  for (auto& group : groups) std::ranges::sort(group);
+  return groups;
+}
+
+std::vector<std::vector<std::int32_t>> by_group(const Groups<std::int32_t>& groups) {
+  std::vector<std::vector<std::int32_t>> entries(groups.count());
+  for (std::size_t g = 0; g < groups.count(); ++g) {
+    for (const auto piece : groups.group(g)) {
+      entries[g].insert(entries[g].end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(entries[g].size(), groups.sizes[g]) << g;
+    std::ranges::sort(entries[g]);
+  }
+  return entries;
+}
+
+// Sorted lists: each group's stream stops long before its list ends, and leaves most of its last
+// chunk unused. One group of the second list outgrows its room and goes on in chunks.
+TEST(Scatter, ASecondListBeginsItsGroupsInTheRoomTheFirstLeft) {
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> second;
+  for (std::int64_t i = 0; i < 20000; ++i) {
+    first.push_back(static_cast<std::int32_t>(INT32_MIN + i * 214748));
+    second.push_back(static_cast<std::int32_t>(INT32_MIN + i * 214748 + 7));
+  }
+  const std::int32_t crowded = second[5000];
+  second.insert(second.end(), 3000, crowded);
+
+  Pool pool(4096);
+  Scatter<std::int32_t> first_scatter(kWhole, pool, false);
+  first_scatter.add(first);
+  const Groups<std::int32_t> first_groups = first_scatter.finish();
+  const std::vector<std::span<std::int32_t>> room = first_scatter.room();
+  Scatter<std::int32_t> second_scatter(kWhole, pool, false);
+  second_scatter.start_in(room);
+  second_scatter.add(second);
+  const Groups<std::int32_t> second_groups = second_scatter.finish();
+
+  EXPECT_EQ(by_group(first_groups), by_group(first));
+  EXPECT_EQ(by_group(second_groups), by_group(second));
+
+  // Each group with room and entries of the second list starts there, on a whole line.
+  std::size_t begun_in_room = 0;
+  for (std::size_t g = 0; g < room.size(); ++g) {
+    if (room[g].empty() || second_groups.sizes[g] == 0) continue;
+    EXPECT_EQ(second_groups.group(g).front().data(), room[g].data()) << g;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room[g].data()) % kCacheLine, 0U) << g;
+    ++begun_in_room;
+  }
+  EXPECT_GT(begun_in_room, room.size() / 2);
+  const std::size_t crowded_group = kWhole.key(crowded) >> kWhole.group_shift();
+  EXPECT_GT(second_groups.group(crowded_group).size(), 1U);
+
+  // No two pieces of either list share an entry.
+  std::vector<std::pair<const std::int32_t*, const std::int32_t*>> pieces;
+  for (const Groups<std::int32_t>* groups : {&first_groups, &second_groups}) {
+    for (const auto piece : groups->pieces) {
+      pieces.emplace_back(piece.data(), piece.data() + piece.size());
+    }
+  }
+  std::ranges::sort(pieces);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    EXPECT_LE(pieces[i - 1].second, pieces[i].first) << i;
+  }
+}
+
+}  // namespace
+}  // namespace matchcount
