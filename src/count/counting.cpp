@@ -83,6 +83,7 @@ void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
           if (part < lists.room.size()) scatter.start_in(std::move(lists.room[part]));
         }
         lists.finished.assign(parts, {});
+        // Only the first list's parts leave room, for the second's.
         lists.room.assign(lists.first_done ? 0 : parts, {});
       },
       lists_);
