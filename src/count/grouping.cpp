@@ -1,6 +1,7 @@
 // The grouping of values by the high bits of their keys.
 #include "count/grouping.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
@@ -100,13 +101,16 @@ struct Scatter<Entry>::State {
         supply(pool, streaming),
         places(range.groups()),
         lines(range.groups()),
-        held(range.groups()) {}
+        next(range.groups()) {
+    std::transform(lines.begin(), lines.end(), next.begin(),
+                   [](Line<Entry>& line) { return line.entries.data(); });
+  }
 
   KeyRange range;
   Supply supply;
   std::vector<Place<Entry>> places;
   std::vector<Line<Entry>> lines;
-  std::vector<std::uint32_t> held;
+  std::vector<Entry*> next;            // each group's next free entry in its line
   std::vector<std::span<Entry>> room;  // each group's room given, filled before its chunks
 };
 
@@ -150,28 +154,30 @@ std::vector<std::span<Entry>> Scatter<Entry>::room() const {
   return room;
 }
 
-// The range is copied, so that the stores cannot alias it and its fields stay in registers.
+// The range is copied, so that the stores cannot alias it and its fields stay in registers. A
+// line is full when the entry after the one written would start the next line.
 template <class Entry>
 void Scatter<Entry>::add(std::span<const std::int32_t> values) {
   State& state = *state_;
   const KeyRange range = state.range;
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
-  Line<Entry>* const lines = state.lines.data();
-  std::uint32_t* const held = state.held.data();
+  Entry** const next = state.next.data();
   for (const std::int32_t value : values) {
     const std::uint32_t key = range.key(value);
     if (key > range.span) continue;
     const std::size_t g = key >> shift;
-    const std::uint32_t slot = held[g]++;
+    Entry* const at = next[g];
     if constexpr (sizeof(Entry) == sizeof(std::uint16_t)) {
-      lines[g].entries[slot] = static_cast<Entry>(key & within);
+      *at = static_cast<Entry>(key & within);
     } else {
-      lines[g].entries[slot] = value;
+      *at = value;
     }
-    if (slot == Line<Entry>::kEntries - 1) {
-      held[g] = 0;
-      put(g, state.places[g], state.supply, lines[g].entries.data(), Line<Entry>::kEntries);
+    next[g] = at + 1;
+    if ((reinterpret_cast<std::uintptr_t>(at + 1) & (kCacheLine - 1)) == 0) {
+      Entry* const line = at + 1 - Line<Entry>::kEntries;
+      next[g] = line;
+      put(g, state.places[g], state.supply, line, Line<Entry>::kEntries);
     }
   }
 }
@@ -180,9 +186,10 @@ template <class Entry>
 Groups<Entry> Scatter<Entry>::finish() {
   State& state = *state_;
   for (std::size_t g = 0; g < state.places.size(); ++g) {
-    if (state.held[g] != 0) {
-      put(g, state.places[g], state.supply, state.lines[g].entries.data(), state.held[g]);
-      state.held[g] = 0;
+    Entry* const line = state.lines[g].entries.data();
+    if (state.next[g] != line) {
+      put(g, state.places[g], state.supply, line, static_cast<std::size_t>(state.next[g] - line));
+      state.next[g] = line;
     }
   }
   platform::finish_lines();

@@ -22,8 +22,9 @@ struct KeyRange {
   std::uint32_t low = 0;
   std::uint32_t span = 0;  // the largest key
 
+  // Flipping the sign bit is adding it, so a key takes one addition once the sum is hoisted.
   [[nodiscard]] std::uint32_t key(std::int32_t value) const {
-    return (static_cast<std::uint32_t>(value) ^ 0x80000000U) - low;
+    return static_cast<std::uint32_t>(value) + (0x80000000U - low);
   }
   [[nodiscard]] int bits() const { return static_cast<int>(std::bit_width(span)); }
   // Only as many group bits as leave at most kTableBits to count, so that a short list over a
