@@ -2,6 +2,8 @@
 """Times the Windows builds under Wine against the Linux binary, on the same input and pinned
 CPUs, and prints a table of their work: a run's median time less the same command's median on
 examples/example.txt, which is Wine's start for the Windows builds, timed in the same rounds.
+Beside the Linux binary it times the same binary on 4 KiB pages (bench/small_pages.cpp), the
+pages a Windows process gets, so that the table tells what the pages cost from what the rest does.
 
     python3 bench/windows.py [--rounds R] [--cpus 0,1] [--wide-cpus 0-7]
 
@@ -49,6 +51,10 @@ def build_windows(build):
     PEERS[build] = lambda: f"env {settings} {loader} {exe}"
 
 
+PEERS["Linux, 4 KiB pages"] = lambda: (
+    f"{os.path.join(run.BUILD, 'bench', 'matchcount-small-pages')} {PEERS['matchcount']()}")
+
+
 def stop_windows(build):
     subprocess.run([WINE[build][1], "-k"], env=wine_env(build), check=False,
                    stderr=subprocess.DEVNULL)
@@ -74,23 +80,27 @@ def main():
         build_windows(build)
     try:
         path, _ = run.input_file(10_000_000)
-        print("| input | build | time | start | work | work / Linux work | bar |")
-        print("|---|---|---:|---:|---:|---:|---:|")
+        print("| input | build | time | start | work | work / Linux work | bar "
+              "| work / Linux work on 4 KiB pages |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|")
         for what, builds, wide, piped, bars in ROWS:
             cpus = args.wide_cpus if wide else args.cpus
-            names = ["matchcount", *builds]
+            names = ["matchcount", "Linux, 4 KiB pages", *builds]
             # Wine's start moves from minute to minute, so it is timed in the same rounds.
             both = time_pairs([(name, input_) for name in names for input_ in (path, EXAMPLE)],
                               args.rounds, 2, cpus, piped)
             times = {name: both[(name, path)] for name in names}
             starts = {name: both[(name, EXAMPLE)] for name in names}
             work = {name: times[name] - starts[name] for name in names}
+            small_pages = work["Linux, 4 KiB pages"]
             for name in names:
-                ratio = f"{work[name] / work['matchcount']:.2f} x" if name in bars else ""
+                ratio = f"{work[name] / work['matchcount']:.2f} x" if name != "matchcount" else ""
                 bar = f"<= {bars[name]} x" if name in bars else ""
+                against_small = f"{work[name] / small_pages:.2f} x" if name in bars else ""
                 label = "Linux" if name == "matchcount" else name
                 print(f"| {what} | {label} | {times[name] * 1000:.0f} ms | "
-                      f"{starts[name] * 1000:.0f} ms | {work[name] * 1000:.0f} ms | {ratio} | {bar} |")
+                      f"{starts[name] * 1000:.0f} ms | {work[name] * 1000:.0f} ms | {ratio} | {bar} "
+                      f"| {against_small} |")
     finally:
         for build in WINE:
             stop_windows(build)
