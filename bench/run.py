@@ -77,9 +77,15 @@ def time_pairs(pairs, rounds, runs, cpus, piped=False):
         commands = [f"cat {path} | {PEERS[name]()}" if piped else f"{PEERS[name]()} < {path}"
                     for name, path in order]
         with tempfile.NamedTemporaryFile(suffix=".json") as report:
-            sh("taskset", "-c", cpus, "hyperfine", "--style", "none", "--warmup", "1",
-               "--runs", str(runs), "--export-json", report.name, *commands,
-               stdout=subprocess.DEVNULL)
+            # hyperfine warns of every command that takes under 5 ms, as the Linux binary does
+            # on the example: its messages are shown only when it fails.
+            done = subprocess.run(["taskset", "-c", cpus, "hyperfine", "--style", "none",
+                                   "--warmup", "1", "--runs", str(runs), "--export-json",
+                                   report.name, *commands],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+            if done.returncode != 0:
+                sys.stderr.write(done.stderr.decode())
+                done.check_returncode()
             for pair, result in zip(order, json.load(open(report.name))["results"]):
                 times[pair] += result["times"]
     return {pair: statistics.median(values) for pair, values in times.items()}
