@@ -1,9 +1,15 @@
 """What matchcount must do with an input, worked out independently of it, byte by byte."""
 
 import collections
+import re
 
 SPACE = b" \t\n\v\f\r"
 SHOWN = 40
+# Runs of whitespace, of digits, and of anything but whitespace, each matched from a place: a
+# byte-at-a-time loop in Python took seconds over inputs of tens of MB.
+_SPACES = re.compile(b"[" + re.escape(SPACE) + b"]*")
+_DIGITS = re.compile(rb"[0-9]*")
+_TOKEN = re.compile(b"[^" + re.escape(SPACE) + b"]*")
 
 
 def quote(token):
@@ -40,20 +46,16 @@ def _lines(data, end):
 def _next_value(data, at):
     """(value, token, start, at after it) of the next number from at, or None at the end of the
     input; raises _BadToken for a token that is not a number in range."""
-    while at < len(data) and data[at] in SPACE:
-        at += 1
+    at = _SPACES.match(data, at).end()
     if at == len(data):
         return None
     start = at
     if data[at] in b"+-":
         at += 1
     digits = at
-    while at < len(data) and 48 <= data[at] <= 57:
-        at += 1
+    at = _DIGITS.match(data, at).end()
     if at == digits:
-        end = start
-        while end < len(data) and data[end] not in SPACE:
-            end += 1
+        end = _TOKEN.match(data, start).end()
         raise _BadToken(_lines(data, start), quote(data[start:end]), b"is not an integer")
     magnitude = data[digits:at].lstrip(b"0") or b"0"
     value = int(magnitude[:12]) * (-1 if data[start] == 45 else 1)
