@@ -51,7 +51,8 @@ def build_windows(build):
     PEERS[build] = lambda: f"env {settings} {loader} {exe}"
 
 
-PEERS["Linux, 4 KiB pages"] = lambda: (
+SMALL_PAGES = "Linux, 4 KiB pages"
+PEERS[SMALL_PAGES] = lambda: (
     f"{os.path.join(run.BUILD, 'bench', 'matchcount-small-pages')} {PEERS['matchcount']()}")
 
 
@@ -85,14 +86,14 @@ def main():
         print("|---|---|---:|---:|---:|---:|---:|---:|")
         for what, builds, wide, piped, bars in ROWS:
             cpus = args.wide_cpus if wide else args.cpus
-            names = ["matchcount", "Linux, 4 KiB pages", *builds]
+            names = ["matchcount", SMALL_PAGES, *builds]
             # Wine's start moves from minute to minute, so it is timed in the same rounds.
             both = time_pairs([(name, input_) for name in names for input_ in (path, EXAMPLE)],
                               args.rounds, 2, cpus, piped)
             times = {name: both[(name, path)] for name in names}
             starts = {name: both[(name, EXAMPLE)] for name in names}
             work = {name: times[name] - starts[name] for name in names}
-            small_pages = work["Linux, 4 KiB pages"]
+            small_pages = work[SMALL_PAGES]
             for name in names:
                 ratio = f"{work[name] / work['matchcount']:.2f} x" if name != "matchcount" else ""
                 bar = f"<= {bars[name]} x" if name in bars else ""
