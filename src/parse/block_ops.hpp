@@ -29,7 +29,8 @@ struct BlockMasks {
 // What the scan does to a block of bytes, with the vector operations of Isa: a Vector of kWidth
 // bytes, load(), splat(), sub(), min() of unsigned bytes, equal(), either() and bits(), the mask of
 // a vector's bytes that are all ones; kCountsBits, whether it counts bits in one instruction; and,
-// where it converts four numbers at once, convert_four() and convert_four_long(). Each file that
+// where it converts four numbers at once, convert_four() and convert_four_long(), or where it
+// converts a block's numbers eight at once, convert_block(). Each file that
 // compiles it for an instruction set gives it an Isa of its own, internal to that file, which
 // makes every member internal too: no copy compiled for one set is ever linked in place of
 // another. It calls nothing that is not always inlined for that reason.
@@ -40,9 +41,15 @@ struct BlockOps {
   static_assert(kBlock % Isa::kWidth == 0, "a block is whole vectors");
   // The bit of the block's last byte.
   static constexpr Bits kLast = Bits{1} << (kBlock - 1);
+  static constexpr bool kConvertsBlock = requires(const char* block, std::int32_t* values) {
+    Isa::template convert_block<false>(block, Bits{0}, std::size_t{0}, values);
+  };
   static constexpr bool kConvertsFour = requires(const char* end, std::int32_t* values) {
     Isa::convert_four(end, end, end, end, values);
   };
+  // How many numbers it converts at once: eight from a block's register, four from words, or
+  // none, where each is converted alone.
+  static constexpr std::size_t kAtOnce = kConvertsBlock ? 8 : kConvertsFour ? 4 : 0;
 
   // The bits below bit `at`, for at from 0 to kBlock.
   [[gnu::always_inline]] static Bits below(int at) {
@@ -120,27 +127,31 @@ struct BlockOps {
     return end;
   }
 
-  // Converts the count numbers that end at stops into values, four at a time straight from
+  // Converts the count numbers that end at stops into values, kAtOnce at a time straight from
   // registers: vectors loaded from scalars just stored would wait for the stores. Each number is
   // the run of digits that ends the bytes before its end, so its start is never needed: eight
   // bytes for numbers of at most eight digits and, with a sign, seven; sixteen for wide ones, of
   // at most sixteen and fifteen, which are checked against the 32-bit range. Returns false, with
-  // values part written, if one lies outside it. Writes up to three values past count.
+  // values part written, if one lies outside it. Writes up to kAtOnce - 1 values past count.
   template <bool kWide>
   [[gnu::always_inline]] static bool convert(const char* block, Bits stops, std::size_t count,
                                              std::int32_t* values) {
-    for (std::size_t at = 0; at < count; at += 4) {
-      const char* a = next_end(block, stops);
-      const char* b = next_end(block, stops);
-      const char* c = next_end(block, stops);
-      const char* d = next_end(block, stops);
-      if constexpr (kWide) {
-        if (!Isa::convert_four_long(a, b, c, d, count - at, values + at)) return false;
-      } else {
-        Isa::convert_four(a, b, c, d, values + at);
+    if constexpr (kConvertsBlock) {
+      return Isa::template convert_block<kWide>(block, stops, count, values);
+    } else {
+      for (std::size_t at = 0; at < count; at += 4) {
+        const char* a = next_end(block, stops);
+        const char* b = next_end(block, stops);
+        const char* c = next_end(block, stops);
+        const char* d = next_end(block, stops);
+        if constexpr (kWide) {
+          if (!Isa::convert_four_long(a, b, c, d, count - at, values + at)) return false;
+        } else {
+          Isa::convert_four(a, b, c, d, values + at);
+        }
       }
+      return true;
     }
-    return true;
   }
 };
 

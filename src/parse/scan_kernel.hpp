@@ -19,8 +19,8 @@ struct BlockScan : BlockOps<Isa> {
   using Ops::classify;
   using Ops::first;
   using Ops::highest;
+  using Ops::kAtOnce;
   using Ops::kBlock;
-  using Ops::kConvertsFour;
   using Ops::kLast;
 
   // The tokens of a block to read: those that start before `limit`, which is the start of a
@@ -51,10 +51,10 @@ struct BlockScan : BlockOps<Isa> {
     return read;
   }
 
-  // Where every number fits a word, with its sign, the block's numbers are converted four at a
-  // time; otherwise, where every one fits two words, two words a number, as long as every value
-  // is in range. Either needs room for the last four whole. Returns whether it converted them,
-  // and sets `short_numbers` where they fit a word.
+  // Where every number fits a word, with its sign, the block's numbers are converted kAtOnce at
+  // a time; otherwise, where every one fits two words, two words a number, as long as every
+  // value is in range. Either needs room for the last kAtOnce whole. Returns whether it converted
+  // them, and sets `short_numbers` where they fit a word.
   [[gnu::always_inline]] static bool convert_at_once(const BlockMasks& masks, const Tokens& read,
                                                      std::size_t room, std::int32_t* values,
                                                      const char*& pos, std::size_t& lines,
@@ -65,7 +65,7 @@ struct BlockScan : BlockOps<Isa> {
     const Bits eights = fours & (fours >> 4);
     const Bits sixteens = eights & (eights >> 8);
     const auto taken = static_cast<std::size_t>(bit_count(read.taken));
-    const bool roomy = room >= ((taken + 3) & ~std::size_t{3});
+    const bool roomy = room >= ((taken + kAtOnce - 1) & ~(kAtOnce - 1));
     const Bits wider_than_word = (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
     const Bits wider_than_two = (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
     bool converted = false;
@@ -127,9 +127,9 @@ struct BlockScan : BlockOps<Isa> {
     Bits carry = 0;             // 1 if the block before ends inside a token
     int carried = 0;            // that token's bytes in the block before
     bool sign_carried = false;  // whether that token is a sign alone, so far
-    // A block holds at most kBlock / 2 numbers, and their conversion writes up to three past
-    // them.
-    while (end - pos >= kBlock && room - count >= kBlock / 2 + 4) {
+    // A block holds at most kBlock / 2 numbers, and their conversion writes up to kAtOnce - 1
+    // past them.
+    while (end - pos >= kBlock && room - count >= kBlock / 2 + kAtOnce) {
       const BlockMasks masks = classify(pos);
       const Bits tokens = ~masks.spaces;
       const Bits after_token = (tokens << 1) | carry;
@@ -175,7 +175,7 @@ struct BlockScan : BlockOps<Isa> {
     // of other tokens would be read twice.
     bool short_numbers = false;
     while (end - pos >= kBlock && count < room) {
-      if constexpr (kConvertsFour) {
+      if constexpr (kAtOnce != 0) {
         if (short_numbers) {
           read_short_numbers(pos, end, ends, values, room, count);
           if (end - pos < kBlock || count >= room) break;
@@ -183,7 +183,7 @@ struct BlockScan : BlockOps<Isa> {
       }
       const BlockMasks masks = classify(pos);
       const Tokens read = tokens_to_read(masks, room - count);
-      if constexpr (kConvertsFour) {
+      if constexpr (kAtOnce != 0) {
         if (convert_at_once(masks, read, room - count, values + count, pos, ends, count,
                             short_numbers)) {
           if (read.limit == 0) break;

@@ -16,6 +16,8 @@ std::size_t scan_avx2(const char*& pos, const char* end, std::uint64_t& lines, s
                       std::size_t room);
 std::size_t scan_avx512(const char*& pos, const char* end, std::uint64_t& lines,
                         std::int32_t* values, std::size_t room);
+std::size_t scan_avx512_vbmi(const char*& pos, const char* end, std::uint64_t& lines,
+                             std::int32_t* values, std::size_t room);
 
 namespace {
 
@@ -29,8 +31,10 @@ constexpr ScanKernel kPortable{"portable", 0, nullptr};
 constexpr ScanKernel kAvx2Scan{"avx2", platform::kAvx2 | kPopcnt, scan_avx2};
 constexpr ScanKernel kSse2Scan{"sse2", platform::kSse2, scan_sse2};
 #if MATCHCOUNT_AVX512_SCAN
-constexpr std::array kScans{ScanKernel{"avx512", platform::kAvx512 | kPopcnt, scan_avx512},
-                            kAvx2Scan, kSse2Scan, kPortable};
+constexpr std::array kScans{
+    ScanKernel{"avx512vbmi", platform::kAvx512 | platform::kAvx512Vbmi | kPopcnt, scan_avx512_vbmi},
+    ScanKernel{"avx512", platform::kAvx512 | kPopcnt, scan_avx512}, kAvx2Scan, kSse2Scan,
+    kPortable};
 #else
 constexpr std::array kScans{kAvx2Scan, kSse2Scan, kPortable};
 #endif

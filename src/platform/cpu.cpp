@@ -16,6 +16,9 @@ std::uint32_t read_features() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
     features |= kAvx512;
   }
+  if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")) {
+    features |= kAvx512Vbmi;
+  }
 #endif
   return features;
 }

@@ -12,7 +12,8 @@ enum CpuFeature : std::uint32_t {
   kSse2 = 1U << 0,
   kPopcnt = 1U << 1,
   kAvx2 = 1U << 2,
-  kAvx512 = 1U << 3,  // AVX-512 F and BW: whole registers of bytes
+  kAvx512 = 1U << 3,      // AVX-512 F and BW: whole registers of bytes
+  kAvx512Vbmi = 1U << 4,  // AVX-512 VBMI and VBMI2: a register's bytes permuted and compressed
 };
 
 // The features that this CPU, and its system, offer: read once.
