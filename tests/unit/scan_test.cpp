@@ -80,6 +80,30 @@ TEST(Scans, ReadWhatThePortableLoopReads) {
   }
 }
 
+// Blocks as full of numbers as they can be, up to one a two bytes, in every mix of one-digit
+// numbers with signed and two-digit ones: the scans that convert several numbers at once take a
+// block's many in turn, and each reads what the portable loop does.
+TEST(Scans, ReadBlocksFullOfNumbers) {
+  std::mt19937_64 random(20261226);
+  const std::vector<std::string> kinds = {"", "-", "+", "1"};
+  for (int round = 0; round < 200; ++round) {
+    // From every number one digit alone to every one of another kind.
+    const auto others = random() % 9;
+    std::string input(random() % 64, ' ');
+    for (int token = 0; token < 600; ++token) {
+      input += random() % 8 < others ? kinds[1 + random() % 3] : kinds[0];
+      input += static_cast<char>('0' + random() % 10);
+      input += random() % 16 == 0 ? '\n' : ' ';
+    }
+    Reader oracle(Chunks{{input}}, nullptr);
+    const Outcome expected = read_all(oracle, false, 1);
+    for (const Scan scan : scans()) {
+      Reader reader(Chunks{{input}}, scan);
+      EXPECT_EQ(read_all(reader, true, 4096), expected) << '"' << input << '"';
+    }
+  }
+}
+
 // A token that a scan cannot read as a short number, at every place in a block, after and
 // before blocks of short numbers that the scans read without stopping at their last tokens: each
 // scan reads what the portable loop does.
