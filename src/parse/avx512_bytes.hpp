@@ -19,9 +19,11 @@ struct Avx512Bytes {
   [[gnu::always_inline]] static __m512i load(const char* from) { return _mm512_loadu_si512(from); }
   [[gnu::always_inline]] static __m512i splat(char byte) { return _mm512_set1_epi8(byte); }
   [[gnu::always_inline]] static __m512i sub(__m512i a, __m512i b) { return _mm512_sub_epi8(a, b); }
-  [[gnu::always_inline]] static __m512i min(__m512i a, __m512i b) { return _mm512_min_epu8(a, b); }
   [[gnu::always_inline]] static __mmask64 equal(__m512i a, __m512i b) {
     return _mm512_cmpeq_epi8_mask(a, b);
+  }
+  [[gnu::always_inline]] static __mmask64 at_most(__m512i a, __m512i b) {
+    return _mm512_cmple_epu8_mask(a, b);
   }
   [[gnu::always_inline]] static __mmask64 either(__mmask64 a, __mmask64 b) { return a | b; }
   [[gnu::always_inline]] static std::uint64_t bits(__mmask64 mask) { return mask; }

@@ -27,13 +27,14 @@ struct BlockMasks {
 };
 
 // What the scan does to a block of bytes, with the vector operations of Isa: a Vector of kWidth
-// bytes, load(), splat(), sub(), min() of unsigned bytes, equal(), either() and bits(), the mask of
-// a vector's bytes that are all ones; kCountsBits, whether it counts bits in one instruction; and,
-// where it converts four numbers at once, convert_four() and convert_four_long(), or where it
-// converts a block's numbers eight at once, convert_block(). Each file that
-// compiles it for an instruction set gives it an Isa of its own, internal to that file, which
-// makes every member internal too: no copy compiled for one set is ever linked in place of
-// another. It calls nothing that is not always inlined for that reason.
+// bytes, load(), splat(), sub(), equal(), either() and bits(), the mask of a vector's bytes that
+// are all ones; at_most(), the bytes of one vector no greater than another's, unsigned, where one
+// comparison gives them, or else min() of unsigned bytes; kCountsBits, whether it counts bits in
+// one instruction; and, where it converts four numbers at once, convert_four() and
+// convert_four_long(), or where it converts a block's numbers eight at once, convert_block().
+// Each file that compiles it for an instruction set gives it an Isa of its own, internal to that
+// file, which makes every member internal too: no copy compiled for one set is ever linked in
+// place of another. It calls nothing that is not always inlined for that reason.
 template <class Isa>
 struct BlockOps {
   using Bits = BlockBits;
@@ -78,16 +79,25 @@ struct BlockOps {
   // number are filled from there, and their values are never counted.
   [[gnu::always_inline]] static int first(Bits bits) { return std::countr_zero(bits | kLast); }
 
+  // The bytes of a no greater than those of b, unsigned: in one comparison where the instruction
+  // set has it, otherwise where the lesser of the two is a's.
+  template <class Vector>
+  [[gnu::always_inline]] static auto at_most(Vector a, Vector b) {
+    if constexpr (requires { Isa::at_most(a, b); }) {
+      return Isa::at_most(a, b);
+    } else {
+      return Isa::equal(Isa::min(a, b), a);
+    }
+  }
+
   [[gnu::always_inline]] static BlockMasks classify(const char* block) {
     BlockMasks masks{0, 0, 0, 0, 0};
     for (int at = 0; at < kBlock; at += Isa::kWidth) {
       const auto bytes = Isa::load(block + at);
       // A byte is in a range when its distance from the range's start, unsigned, is at most the
       // range's width: tab to carriage return are 9 to 13.
-      const auto from_tab = Isa::sub(bytes, Isa::splat(9));
-      const auto controls = Isa::equal(Isa::min(from_tab, Isa::splat(4)), from_tab);
-      const auto from_zero = Isa::sub(bytes, Isa::splat('0'));
-      const auto digits = Isa::equal(Isa::min(from_zero, Isa::splat(9)), from_zero);
+      const auto controls = at_most(Isa::sub(bytes, Isa::splat(9)), Isa::splat(4));
+      const auto digits = at_most(Isa::sub(bytes, Isa::splat('0')), Isa::splat(9));
       const auto minuses = Isa::equal(bytes, Isa::splat('-'));
       const auto spaces = Isa::either(controls, Isa::equal(bytes, Isa::splat(' ')));
       masks.spaces |= Bits{Isa::bits(spaces)} << at;
