@@ -54,11 +54,11 @@ struct BlockScan : BlockOps<Isa> {
   // Where every number fits a word, with its sign, the block's numbers are converted kAtOnce at
   // a time; otherwise, where every one fits two words, two words a number, as long as every
   // value is in range. Either needs room for the last kAtOnce whole. Returns whether it converted
-  // them, and sets `short_numbers` where they fit a word.
+  // them, and sets `numbers_alone` if so.
   [[gnu::always_inline]] static bool convert_at_once(const BlockMasks& masks, const Tokens& read,
                                                      std::size_t room, std::int32_t* values,
                                                      const char*& pos, std::size_t& lines,
-                                                     std::size_t& count, bool& short_numbers) {
+                                                     std::size_t& count, bool& numbers_alone) {
     // Runs of at least two, four, eight and sixteen digits start at these.
     const Bits twos = masks.digits & (masks.digits >> 1);
     const Bits fours = twos & (twos >> 2);
@@ -69,12 +69,12 @@ struct BlockScan : BlockOps<Isa> {
     const Bits wider_than_word = (eights & (masks.digits >> 8)) | (masks.signs & (eights >> 1));
     const Bits wider_than_two = (sixteens & (masks.digits >> 16)) | (masks.signs & (sixteens >> 1));
     bool converted = false;
-    short_numbers = roomy && (wider_than_word & below(read.limit)) == 0;
-    if (short_numbers) {
+    if (roomy && (wider_than_word & below(read.limit)) == 0) {
       converted = Ops::template convert<false>(pos, read.stops, taken, values);
     } else if (roomy && (wider_than_two & below(read.limit)) == 0) {
       converted = Ops::template convert<true>(pos, read.stops, taken, values);
     }
+    numbers_alone = converted;
     if (!converted) return false;
     count += taken;
     lines += static_cast<std::size_t>(bit_count(masks.line_ends & below(read.limit)));
@@ -115,15 +115,16 @@ struct BlockScan : BlockOps<Isa> {
     return read.limit != 0 && read.taken == 0;
   }
 
-  // Reads blocks in which every token is a number of at most eight bytes, its sign included,
+  // Reads blocks in which every token is a number of at most sixteen bytes, its sign included,
   // without finding where each block's last token starts: the next block starts a block on,
   // whatever it holds, so that reading it never waits on the block before, and a token that runs
-  // on into it is converted there, from the bytes before its end. Stops at a block that holds
-  // anything else, a token longer than that, or more numbers than the room left, and leaves pos
-  // at the start of a token that runs into that block.
-  [[gnu::always_inline]] static void read_short_numbers(const char*& pos, const char* end,
-                                                        std::size_t& lines, std::int32_t* values,
-                                                        std::size_t room, std::size_t& count) {
+  // on into it is converted there, from the bytes before its end. A block whose tokens all fit a
+  // word is converted a word a number, any other two words a number. Stops at a block that holds
+  // anything else, a token longer than that, a value out of range or more numbers than the room
+  // left, and leaves pos at the start of a token that runs into that block.
+  [[gnu::always_inline]] static void read_blocks_apart(const char*& pos, const char* end,
+                                                       std::size_t& lines, std::int32_t* values,
+                                                       std::size_t room, std::size_t& count) {
     Bits carry = 0;             // 1 if the block before ends inside a token
     int carried = 0;            // that token's bytes in the block before
     bool sign_carried = false;  // whether that token is a sign alone, so far
@@ -137,22 +138,29 @@ struct BlockScan : BlockOps<Isa> {
       // A sign must start its token and come before a digit, in the next block if need be.
       const Bits leading_signs = masks.signs & starts & ((masks.digits >> 1) | kLast);
       const Bits odd = tokens & ~masks.digits & ~leading_signs;
-      // Runs of nine token bytes within the block, and the token that runs on into it.
+      // Runs of nine and of seventeen token bytes within the block, and the token that runs on
+      // into it.
       const Bits twos = tokens & (tokens >> 1);
       const Bits fours = twos & (twos >> 2);
-      const Bits nines = fours & (fours >> 4) & (tokens >> 8);
-      if ((odd | nines) != 0 || carried + first(masks.spaces) > 8 ||
+      const Bits eights = fours & (fours >> 4);
+      const Bits nines = eights & (tokens >> 8);
+      const int first_token = carried + first(masks.spaces);
+      if ((odd | (nines & (eights >> 8) & (tokens >> 16))) != 0 || first_token > 16 ||
           (sign_carried && (masks.digits & 1) == 0)) {
         break;
       }
       const Bits stops = masks.spaces & after_token;
       const auto numbers = static_cast<std::size_t>(bit_count(stops));
-      Ops::template convert<false>(pos, stops, numbers, values + count);
+      if (nines == 0 && first_token <= 8) {
+        Ops::template convert<false>(pos, stops, numbers, values + count);
+      } else if (!Ops::template convert<true>(pos, stops, numbers, values + count)) {
+        break;
+      }
       count += numbers;
       lines += static_cast<std::size_t>(bit_count(masks.line_ends));
       carry = tokens >> (kBlock - 1);
       sign_carried = (leading_signs >> (kBlock - 1)) != 0;
-      // No run of nine, so the block holds whitespace, and its last token starts inside it.
+      // No run of seventeen, so the block holds whitespace, and its last token starts inside it.
       carried = carry != 0 ? std::countl_zero(masks.spaces) : 0;
       pos += kBlock;
     }
@@ -171,13 +179,13 @@ struct BlockScan : BlockOps<Isa> {
     // The line ends passed in this call, fewer than the bytes it reads: a word, not the caller's
     // count, which a 32-bit build keeps in two registers.
     std::size_t ends = 0;
-    // Whether the last block read held short numbers alone, so that the next may too; a block
-    // of other tokens would be read twice.
-    bool short_numbers = false;
+    // Whether the last block read held numbers alone, so that the next may too; a block of other
+    // tokens would be read twice.
+    bool numbers_alone = false;
     while (end - pos >= kBlock && count < room) {
       if constexpr (kAtOnce != 0) {
-        if (short_numbers) {
-          read_short_numbers(pos, end, ends, values, room, count);
+        if (numbers_alone) {
+          read_blocks_apart(pos, end, ends, values, room, count);
           if (end - pos < kBlock || count >= room) break;
         }
       }
@@ -185,7 +193,7 @@ struct BlockScan : BlockOps<Isa> {
       const Tokens read = tokens_to_read(masks, room - count);
       if constexpr (kAtOnce != 0) {
         if (convert_at_once(masks, read, room - count, values + count, pos, ends, count,
-                            short_numbers)) {
+                            numbers_alone)) {
           if (read.limit == 0) break;
           continue;
         }
