@@ -1,6 +1,7 @@
 // Every size and threshold that tunes the engine, in one place.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -134,5 +135,12 @@ inline constexpr std::size_t kChunkBookkeeping = 36;
 // size from which blocks are mapped rather than taken from the heap, one huge page.
 inline constexpr std::size_t kOwnBlock = std::size_t{1} << 20;
 inline constexpr std::size_t kMappedBlock = std::size_t{2} << 20;
+
+// Threads.
+
+// How long a thread of a team that spins waits so before it sleeps: about the longest wait
+// between a file's windows, on threads that finished their parts early. Shorter spins paid less,
+// longer ones no more.
+inline constexpr std::chrono::microseconds kSpinWait{1000};
 
 }  // namespace matchcount::tuning

@@ -39,7 +39,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
     if (const auto file = platform::regular_file(input_fd)) {
       closing = false;
       const unsigned parts = threads_for(cpus, file->size - file->offset);
-      Team team(parts, Team::Placement::pinned);
+      Team team(parts, Team::Placement::pinned, Team::Idle::spins);
       FileWindows source(
           [input_fd](char* into, std::size_t bytes, std::uint64_t offset) {
             return platform::read_at(input_fd, into, bytes, offset);

@@ -46,7 +46,7 @@ Status read_whole_list(int fd, ListValues& values, unsigned cpus) {
     if (const auto file = platform::regular_file(fd);
         file && file->size - file->offset >= tuning::kParallelBytes) {
       const unsigned parts = threads_for(cpus, file->size - file->offset);
-      Team team(parts, Team::Placement::pinned);
+      Team team(parts, Team::Placement::pinned, Team::Idle::spins);
       FileWindows source(
           [fd](char* into, std::size_t bytes, std::uint64_t offset) {
             return platform::read_at(fd, into, bytes, offset);

@@ -93,6 +93,14 @@ class Condition {
 };
 #endif
 
+// Tells the CPU that the thread spins waiting, so that it spends less on the loop and leaves the
+// core to its other hardware thread.
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // How many CPUs this process may run on: its affinity mask where the system has one; at least 1.
 unsigned available_cpus();
 

@@ -1,6 +1,8 @@
 // The one thread runner: threads started once, each taking its part of one task after another.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -20,10 +22,17 @@ class Team {
   // Whether each thread, and the caller while the team lasts, keeps to a CPU of its own. Threads
   // that wake each other are otherwise often drawn onto one CPU, and run there by turns.
   enum class Placement { anywhere, pinned };
+  // How a thread waits for the next task, and the caller for the others to finish one: asleep,
+  // or first spinning a while, as a thread that sleeps takes a tenth of a millisecond or more to
+  // wake on a virtual machine, longer than most waits between one task and the next. Spinning
+  // pays only where nothing else needs the CPUs meanwhile: not where another process feeds the
+  // team through a pipe.
+  enum class Idle { sleeps, spins };
 
   // A team for tasks of `parts` parts: part 0 on the caller, each other on a thread of its own.
   // A part whose thread cannot be started runs on the caller.
-  explicit Team(unsigned parts, Placement placement = Placement::anywhere);
+  explicit Team(unsigned parts, Placement placement = Placement::anywhere,
+                Idle idle = Idle::sleeps);
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
   Team(Team&&) = delete;
@@ -47,18 +56,29 @@ class Team {
  private:
   void work(unsigned part);
   void run_part(unsigned part);
+  // Tells every waiting thread that something changed, under the lock or not.
+  void notify();
+  // Spins until ready(), for as long as the team's threads spin.
+  template <class Ready>
+  void spin_until(Ready ready) const;
+  // Waits, with the lock held, until ready(): spinning first with it released, where the team's
+  // threads spin.
+  template <class Ready>
+  void await(std::unique_lock<platform::Mutex>& lock, Ready ready);
   // Runs the next job, with the lock released meanwhile.
   void run_job(std::unique_lock<platform::Mutex>& lock);
 
   unsigned parts_;
   bool pinned_;
+  std::chrono::microseconds spin_;
   std::optional<platform::CpuPin> caller_pin_;
   platform::Mutex mutex_;
   platform::Condition changed_;
+  std::atomic<std::uint64_t> changes_{0};  // counts notify(), for threads spinning unlocked
   // Each task in turn, run by every part.
   const std::function<void(unsigned)>* task_ = nullptr;
-  std::uint64_t round_ = 0;
-  unsigned running_ = 0;
+  std::atomic<std::uint64_t> round_{0};
+  std::atomic<unsigned> running_{0};
   std::vector<std::exception_ptr> failures_;
   // The jobs posted, run in turn by the first thread.
   std::deque<std::function<void()>> jobs_;

@@ -6,22 +6,50 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
 
+constexpr Team::Idle kIdles[] = {Team::Idle::sleeps, Team::Idle::spins};
+
 TEST(Team, RunsEveryPartOfTaskAfterTask) {
-  for (const unsigned parts : {0U, 1U, 2U, 7U}) {
-    Team team(parts);
-    const unsigned expected = parts == 0 ? 1 : parts;
-    ASSERT_EQ(team.parts(), expected);
-    std::vector<int> runs(expected, 0);
-    for (int round = 0; round < 200; ++round) {
-      team.run([&](unsigned part) { ++runs[part]; });
+  for (const Team::Idle idle : kIdles) {
+    for (const unsigned parts : {0U, 1U, 2U, 7U}) {
+      Team team(parts, Team::Placement::anywhere, idle);
+      const unsigned expected = parts == 0 ? 1 : parts;
+      ASSERT_EQ(team.parts(), expected);
+      std::vector<int> runs(expected, 0);
+      for (int round = 0; round < 200; ++round) {
+        team.run([&](unsigned part) { ++runs[part]; });
+      }
+      EXPECT_EQ(runs, std::vector<int>(expected, 200)) << parts;
     }
-    EXPECT_EQ(runs, std::vector<int>(expected, 200)) << parts;
   }
+}
+
+TEST(Team, SpinningThreadsAndCallerWakeOnceTheyHaveFallenAsleep) {
+  // Waits longer than the spin: the threads fall asleep waiting for the next task, the caller
+  // waiting for a slow part, and a job posted to threads asleep.
+  const auto longer = tuning::kSpinWait * 3;
+  Team team(3, Team::Placement::anywhere, Team::Idle::spins);
+  std::vector<int> runs(3, 0);
+  for (int round = 0; round < 6; ++round) {
+    team.run([&](unsigned part) {
+      if (part == static_cast<unsigned>(round % 3)) std::this_thread::sleep_for(longer);
+      ++runs[part];
+    });
+    if (round % 2 == 1) std::this_thread::sleep_for(longer);
+  }
+  EXPECT_EQ(runs, std::vector<int>(3, 6));
+  std::this_thread::sleep_for(longer);
+  int jobs = 0;
+  team.post([&jobs] { ++jobs; });
+  team.wait();
+  EXPECT_EQ(jobs, 1);
 }
 
 TEST(Team, ThrowsWhatAPartThrewAndRunsOn) {
@@ -51,7 +79,7 @@ TEST(Team, KeepsEachPartOnACpuOfItsOwnAndGivesTheCallerBackEveryCpu) {
 
 TEST(Team, RunsJobsInTurnWhileTheCallerGoesOn) {
   for (const unsigned parts : {1U, 2U, 3U}) {
-    Team team(parts);
+    Team team(parts, Team::Placement::anywhere, kIdles[parts % 2]);
     std::string done;
     for (char job = 'a'; job <= 'e'; ++job) team.post([&done, job] { done += job; });
     team.wait();
