@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <optional>
 
 #include "count/tally.hpp"
 
@@ -31,15 +32,15 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
   }
 }
 
-Counting::Counting(KeyRange range, std::size_t size, unsigned parts)
-    : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * parts)) {
+Counting::Counting(KeyRange range, std::size_t size, Team& team)
+    : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * team.parts())) {
   if (range_.narrow()) {
     lists_ = GroupedLists<std::uint16_t>{};
   } else {
     lists_ = GroupedLists<std::int32_t>{};
   }
   // The first list's own storage, handed over as it is grouped, holds most of its groups.
-  start(size, parts, false);
+  start(size, team, false);
 }
 
 std::size_t Counting::entry_bytes() const { return range_.narrow() ? 2 : 4; }
@@ -70,18 +71,24 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
       lists_);
 }
 
-void Counting::start(std::size_t size, unsigned parts, bool reserve_all) {
+void Counting::start(std::size_t size, Team& team, bool reserve_all) {
+  const unsigned parts = team.parts();
   reserve(reserve_all ? size : 0, parts);
   std::visit(
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         const bool streaming = size * sizeof(Entry) >= tuning::kStreamBytes;
-        lists.coming.clear();
-        for (unsigned part = 0; part < parts; ++part) {
-          Scatter<Entry>& scatter = lists.coming.emplace_back(range_, pool_, streaming);
+        // Each thread makes its own scatter, whose lines and places take fresh memory: made in
+        // turn on the caller, those of eight threads took half a millisecond.
+        std::vector<std::optional<Scatter<Entry>>> made(parts);
+        team.run([&](unsigned part) {
+          Scatter<Entry>& scatter = made[part].emplace(range_, pool_, streaming);
           scatter.expect((size + parts - 1) / parts);
           if (part < lists.room.size()) scatter.start_in(std::move(lists.room[part]));
-        }
+        });
+        lists.coming.clear();
+        for (unsigned part = 0; part < parts; ++part)
+          lists.coming.push_back(std::move(*made[part]));
         lists.finished.assign(parts, {});
         // Only the first list's parts leave room, for the second's.
         lists.room.assign(lists.first_done ? 0 : parts, {});
@@ -97,7 +104,7 @@ void Counting::expect(unsigned part, std::size_t values) {
   std::visit([&](auto& lists) { lists.coming[part].expect(values); }, lists_);
 }
 
-void Counting::start_second(std::size_t size, unsigned parts) { start(size, parts, true); }
+void Counting::start_second(std::size_t size, Team& team) { start(size, team, true); }
 
 void Counting::finish_part(unsigned part) {
   std::visit(

@@ -46,10 +46,10 @@ class Counting {
   // counter could overflow; grouped otherwise.
   Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
            Team& team);
-  // Groups a first list of `size` entries whose key range is given, which come in `parts` parts
-  // of any length, each grouped on a thread of its own with add(), and whose storage is given to
-  // the groups as they are grouped.
-  Counting(KeyRange range, std::size_t size, unsigned parts);
+  // Groups a first list of `size` entries whose key range is given, which come in a part for
+  // each of the team's threads, of any length, each grouped on its thread with add(), and whose
+  // storage is given to the groups as they are grouped.
+  Counting(KeyRange range, std::size_t size, Team& team);
 
   // Storage that is free to hold groups of the second list, such as the first list's own once it
   // is grouped; it must outlive this.
@@ -67,8 +67,8 @@ class Counting {
   // Part `part` of the list being added to takes about this many values, all told, where that
   // is known better than as an equal share of the list's.
   void expect(unsigned part, std::size_t values);
-  // The first list is whole: the second list's values come next, on `parts` threads.
-  void start_second(std::size_t size, unsigned parts);
+  // The first list is whole: the second list's values come next, on the team's threads.
+  void start_second(std::size_t size, Team& team);
   // Part `part` of the list being added to is whole: its groups are made ready on the part's
   // thread, as the parts run at once. Every part is finished so, once, before finish().
   void finish_part(unsigned part);
@@ -81,9 +81,9 @@ class Counting {
  private:
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
-  // Starts a list of `size` entries on `parts` threads, reserving room for all its groups or
+  // Starts a list of `size` entries on the team's threads, reserving room for all its groups or
   // only for what every thread's streams leave part-filled.
-  void start(std::size_t size, unsigned parts, bool reserve_all);
+  void start(std::size_t size, Team& team, bool reserve_all);
 
   KeyRange range_;
   Pool pool_;

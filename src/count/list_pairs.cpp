@@ -56,9 +56,9 @@ std::uint64_t pairs_of_held(Runs first, Runs second, Team& team) {
   const std::uint64_t first_size = values_in(first);
   const std::uint64_t second_size = values_in(second);
   if (first_size == 0 || second_size == 0) return 0;
-  Counting groups(range_of(first, team), first_size, team.parts());
+  Counting groups(range_of(first, team), first_size, team);
   group_giving(groups, first, team);
-  groups.start_second(second_size, team.parts());
+  groups.start_second(second_size, team);
   group_giving(groups, second, team);
   return groups.tally(team);
 }

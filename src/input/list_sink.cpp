@@ -146,10 +146,10 @@ void ListSink::group_first(std::vector<std::size_t> firsts) {
     firsts[p] = part.held.size();
     for (const std::int32_t value : second) part.held.push_back(value);
   });
-  groups_ = std::make_unique<Counting>(first_range(firsts), size_, team_.parts());
+  groups_ = std::make_unique<Counting>(first_range(firsts), size_, team_);
   group_held_first(firsts);
   finish_grouping();
-  groups_->start_second(size_, team_.parts());
+  groups_->start_second(size_, team_);
   team_.run([&](unsigned p) {
     Part& part = *parts_[p];
     groups_->add(p, part.held.entries().subspan(firsts[p]));
