@@ -61,32 +61,39 @@ class Differential(unittest.TestCase):
     def test_large_lists(self):
         rng = random.Random(7)
         n = 200_000
-        # (range of the first list, range of the second, whether the first is sorted): few keys
-        # are counted in tables, and a first list that widens past them, slowly when sorted, goes
-        # back to a list part of the way through. The last holds the smallest value and many in
-        # the top group, which builds with small sizes tally in slices up to the largest value.
-        for first_range, second_range, ordered in [
-                ((-50_000, 50_000), (-50_000, 50_000), False),
-                ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1), False),
-                ((-1000, 1000), (-10**6, 10**6), False),
-                ((0, 2**20), (-2**20, 0), False),
-                ((0, 9), (0, 9), False),
-                ((5, 5), (0, 10), False),
-                ((-10**6, 10**6), (-10**6, 10**6), True),
-                ((2**31 - 2**22, 2**31 - 1), (2**31 - 2**22, 2**31 - 1), False)]:
+        # (range of the first list, range of the second, whether the first is sorted, its last
+        # value): few keys are counted in tables, and a first list that widens past them, slowly
+        # when sorted, goes back to a list part of the way through. A list grouped as it is read,
+        # on the range of its first values, is grouped again once a value falls outside, in the
+        # middle or as its last entry. The last case holds the smallest value and many in the
+        # top group, which builds with small sizes tally in slices up to the largest value.
+        for first_range, second_range, ordered, last in [
+                ((-50_000, 50_000), (-50_000, 50_000), False, None),
+                ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1), False, None),
+                ((-1000, 1000), (-10**6, 10**6), False, None),
+                ((0, 2**20), (-2**20, 0), False, None),
+                ((0, 9), (0, 9), False, None),
+                ((5, 5), (0, 10), False, None),
+                ((-10**6, 10**6), (-10**6, 10**6), True, None),
+                ((-10**6, 10**6), (-10**6, 10**6), False, 2**31 - 1),
+                ((2**31 - 2**22, 2**31 - 1), (2**31 - 2**22, 2**31 - 1), False, None)]:
             first = [rng.randint(*first_range) for _ in range(n)]
             if first_range[0] == 2**31 - 2**22:
                 first[n // 2] = -2**31
                 first[:1000] = [2**31 - 1] * 1000
             if ordered:
                 first.sort()
+            if last is not None:
+                first[-1] = last
             second = [rng.randint(*second_range) for _ in range(n)]
             # Some shared values, wherever the ranges allow.
             second[::3] = first[::3]
+            if last is not None:
+                second[1] = last
             data = harness.encode(n, *first, *second, 0, sep="\n")
             for via_file in (False, True):
                 with self.subTest(first_range=first_range, second_range=second_range,
-                                  ordered=ordered, via_file=via_file):
+                                  ordered=ordered, last=last, via_file=via_file):
                     result = harness.run(data, via_file=via_file)
                     self.assertEqual((result.stdout, result.status),
                                      (str(oracle(first, second)).encode(), 0))

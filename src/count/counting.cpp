@@ -96,8 +96,8 @@ void Counting::start(std::size_t size, Team& team, bool reserve_all) {
       lists_);
 }
 
-void Counting::add(unsigned part, std::span<const std::int32_t> values) {
-  std::visit([&](auto& lists) { lists.coming[part].add(values); }, lists_);
+std::size_t Counting::add(unsigned part, std::span<const std::int32_t> values) {
+  return std::visit([&](auto& lists) { return lists.coming[part].add(values); }, lists_);
 }
 
 void Counting::expect(unsigned part, std::size_t values) {
@@ -127,6 +127,30 @@ void Counting::finish() {
         } else {
           lists.first = std::move(parts);
           lists.first_done = true;
+        }
+      },
+      lists_);
+}
+
+void Counting::append_first(unsigned part, List& into) const {
+  std::visit(
+      [&](const auto& lists) {
+        const auto& groups = lists.first[part];
+        for (std::size_t g = 0; g < groups.count(); ++g) {
+          if (groups.sizes[g] == 0) continue;
+          const KeyRange within = range_.within(g);
+          for (const auto piece : groups.group(g)) {
+            into.reserve(into.size() + piece.size());
+            std::int32_t* out = into.end();
+            for (const auto entry : piece) {
+              if constexpr (sizeof(entry) == sizeof(std::uint16_t)) {
+                *out++ = within.value(entry);
+              } else {
+                *out++ = entry;
+              }
+            }
+            into.added(piece.size());
+          }
         }
       },
       lists_);

@@ -11,6 +11,7 @@
 
 #include "count/counts.hpp"
 #include "count/grouping.hpp"
+#include "count/list.hpp"
 
 namespace matchcount {
 
@@ -62,8 +63,9 @@ class Counting {
 
   // Groups values as they come on `parts` threads, each part into streams of its own: at most
   // one call at a time for each part, mostly on the same thread, and none while finish() runs.
-  // Until start_second(), they are the first list's; after it, the second's.
-  void add(unsigned part, std::span<const std::int32_t> values);
+  // Until start_second(), they are the first list's; after it, the second's. Returns how many
+  // lay outside the range, and were dropped.
+  std::size_t add(unsigned part, std::span<const std::int32_t> values);
   // Part `part` of the list being added to takes about this many values, all told, where that
   // is known better than as an equal share of the list's.
   void expect(unsigned part, std::size_t values);
@@ -74,6 +76,10 @@ class Counting {
   void finish_part(unsigned part);
   // The list being added to is whole, and each of its parts finished.
   void finish();
+
+  // Appends the values of part `part`'s groups of the first list, which is grouped and whole, to
+  // `into`, in no particular order.
+  void append_first(unsigned part, List& into) const;
 
   // The pairs the lists share, tallied on the team, each thread its run of groups.
   [[nodiscard]] std::uint64_t tally(Team& team) const;

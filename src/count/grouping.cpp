@@ -157,15 +157,19 @@ std::vector<std::span<Entry>> Scatter<Entry>::room() const {
 // The range is copied, so that the stores cannot alias it and its fields stay in registers. A
 // line is full when the entry after the one written would start the next line.
 template <class Entry>
-void Scatter<Entry>::add(std::span<const std::int32_t> values) {
+std::size_t Scatter<Entry>::add(std::span<const std::int32_t> values) {
   State& state = *state_;
+  std::size_t outside = 0;
   const KeyRange range = state.range;
   const int shift = range.group_shift();
   const std::uint32_t within = (std::uint32_t{1} << shift) - 1;
   Entry** const next = state.next.data();
   for (const std::int32_t value : values) {
     const std::uint32_t key = range.key(value);
-    if (key > range.span) continue;
+    if (key > range.span) {
+      ++outside;
+      continue;
+    }
     const std::size_t g = key >> shift;
     Entry* const at = next[g];
     if constexpr (sizeof(Entry) == sizeof(std::uint16_t)) {
@@ -180,6 +184,7 @@ void Scatter<Entry>::add(std::span<const std::int32_t> values) {
       put(g, state.places[g], state.supply, line, Line<Entry>::kEntries);
     }
   }
+  return outside;
 }
 
 template <class Entry>

@@ -55,7 +55,8 @@ class Scatter {
   // Each group's entries go first to its room here, whole cache lines, before any chunk of its
   // own: another list's room(), on the same range. Only before the first add().
   void start_in(std::vector<std::span<Entry>> room);
-  void add(std::span<const std::int32_t> values);
+  // Returns how many of the values lay outside the range, and were dropped.
+  std::size_t add(std::span<const std::int32_t> values);
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();
   // Once finished, the whole cache lines that each group left unused at the end of its last

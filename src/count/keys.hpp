@@ -26,6 +26,10 @@ struct KeyRange {
   [[nodiscard]] std::uint32_t key(std::int32_t value) const {
     return static_cast<std::uint32_t>(value) + (0x80000000U - low);
   }
+  // The value whose key this is.
+  [[nodiscard]] std::int32_t value(std::uint32_t key) const {
+    return static_cast<std::int32_t>(key - (0x80000000U - low));
+  }
   [[nodiscard]] int bits() const { return static_cast<int>(std::bit_width(span)); }
   // Only as many group bits as leave at most kTableBits to count, so that a short list over a
   // wide range does not pay for a large index of groups; at most kGroupBits, so that a range
@@ -51,6 +55,15 @@ inline KeyRange joined(KeyRange one, KeyRange other) {
   const std::uint32_t low = std::min(one.low, other.low);
   const std::uint32_t high = std::max(one.low + one.span, other.low + other.span);
   return {low, high - low};
+}
+
+// The range a quarter of its span wider on each side, within the keys there are: a guess at the
+// range of a list of which range is a sample's.
+inline KeyRange widened(KeyRange range) {
+  const std::uint32_t more = range.span / 4;
+  const std::uint32_t high = range.low + range.span;
+  const std::uint32_t low = range.low - std::min(range.low, more);
+  return {low, high + std::min(UINT32_MAX - high, more) - low};
 }
 
 // The range of the keys of these values, the smallest at key 0: on this thread, or on a team.

@@ -21,13 +21,17 @@ ListSink::ListSink(std::size_t size, Team& team, const WindowSource& source)
 }
 
 std::uint64_t ListSink::keep_to(std::uint64_t have) const {
-  return have < size_ && counting_first_ ? size_ - have : 2 * size_ - have;
+  return have < size_ && (counting_first_ || guessing_) ? size_ - have : 2 * size_ - have;
 }
 
 void ListSink::open(std::uint64_t have, bool only_entries) {
   have_ = have;
   if (have < size_) {
-    keep_ = counting_first_ && only_entries ? Keep::count_first : Keep::hold_first;
+    if (only_entries && counting_first_) {
+      keep_ = Keep::count_first;
+    } else {
+      keep_ = only_entries && guessing_ ? Keep::group_first : Keep::hold_first;
+    }
   } else {
     keep_ = only_entries ? Keep::group_second : Keep::hold_apart;
   }
@@ -48,6 +52,15 @@ Read ListSink::read(unsigned p, Reader& reader, std::size_t& count, double share
     case Keep::hold_first: {
       const Read stop = read_into(reader, part.held);
       count = part.held.size() - part.held_first;
+      return stop;
+    }
+    case Keep::group_first: {
+      groups_->expect(p, static_cast<std::size_t>(static_cast<double>(size_ - have_) * share));
+      part.held_first = group_held_on_guess(p, part.held_first);
+      const Read stop = read_batches(reader, count, [&](std::span<const std::int32_t> batch) {
+        if (groups_->add(p, batch) != 0) hold_outside(part, batch);
+      });
+      part.held_first = part.grouped = part.held.size();
       return stop;
     }
     case Keep::group_second:
@@ -96,7 +109,14 @@ void ListSink::close_first(std::span<const std::size_t> taken) {
     counting_first_ =
         std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->counting; });
   }
-  if (start >= size_) group_first(firsts);
+  if (start >= size_) {
+    group_first(firsts);
+  } else if (guessing_ && std::any_of(parts_.begin(), parts_.end(),
+                                      [](const auto& part) { return part->outside != 0; })) {
+    stop_guessing(firsts);
+  } else if (!counting_first_ && !guessed_) {
+    guess_range();
+  }
 }
 
 void ListSink::hold_counted(Part& part) {
@@ -133,6 +153,7 @@ bool ListSink::count_first(const std::vector<std::size_t>& firsts) {
 }
 
 void ListSink::group_first(std::vector<std::size_t> firsts) {
+  if (guessing_ && finish_on_guess(firsts)) return;
   if (count_first(firsts)) return;
   // Any values counted go back to the list, before the second list's that follow them.
   team_.run([&](unsigned p) {
@@ -159,17 +180,21 @@ void ListSink::group_first(std::vector<std::size_t> firsts) {
 }
 
 KeyRange ListSink::first_range(const std::vector<std::size_t>& firsts) {
+  // The held lists are whole, and the last huge page of each may be mostly room.
+  team_.run([&](unsigned p) { parts_[p]->held.release_room(); });
+  return held_range(firsts).value_or(KeyRange{});
+}
+
+std::optional<KeyRange> ListSink::held_range(const std::vector<std::size_t>& firsts) {
   std::vector<KeyRange> ranges(parts_.size());
   team_.run([&](unsigned p) {
-    // The held lists are whole, and the last huge page of each may be mostly room.
-    parts_[p]->held.release_room();
     if (firsts[p] != 0) ranges[p] = key_range(parts_[p]->held.entries().first(firsts[p]));
   });
   std::optional<KeyRange> range;
   for (unsigned p = 0; p < parts_.size(); ++p) {
     if (firsts[p] != 0) range = range ? joined(*range, ranges[p]) : ranges[p];
   }
-  return range.value_or(KeyRange{});
+  return range;
 }
 
 void ListSink::group_held_first(const std::vector<std::size_t>& firsts) {

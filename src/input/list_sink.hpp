@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,9 +20,12 @@ namespace matchcount {
 
 // The first list is counted in a table on each thread while its values span few keys, and the
 // windows keep to its entries meanwhile; once they spread wider it is held where its parts were
-// read, and grouped once it is whole, each run handing its storage to the groups. The second
-// list is counted within the first's keys, or grouped as it is read. Numbers of a window that
-// may run past the lists are held apart until it is known which are entries.
+// read. If its first windows span a narrow range, it is grouped as it is read instead, on that
+// range widened, and the windows keep to its entries again; only values that fall outside are
+// held, and once one does, the groups go back to the held lists. A held list is grouped once it is
+// whole, each run handing its storage to the groups. The second list is counted within the first's
+// keys, or grouped as it is read. Numbers of a window that may run past the lists are held apart
+// until it is known which are entries.
 class ListSink final : public NumberSink {
  public:
   // For two lists of `size` entries each, read on the team's threads from the source's windows.
@@ -39,8 +43,9 @@ class ListSink final : public NumberSink {
 
  private:
   // How a window's numbers are kept: counted as the first list's, held as the first list's,
-  // grouped as the second's, or held apart until it is known which are entries.
-  enum class Keep { count_first, hold_first, group_second, hold_apart };
+  // grouped on the guessed range as the first list's, grouped as the second's, or held apart
+  // until it is known which are entries.
+  enum class Keep { count_first, hold_first, group_first, group_second, hold_apart };
 
   // One thread's numbers.
   struct Part {
@@ -55,6 +60,10 @@ class ListSink final : public NumberSink {
     // second's within the first's keys.
     Counts counts;
     bool counting = true;  // whether counts holds every number of the first list read so far
+    // While the first list is grouped on the guessed range: how many of held, all outside it,
+    // have been offered to the groups, and how many values in all lay outside it.
+    std::size_t grouped = 0;
+    std::size_t outside = 0;
     Part();
   };
 
@@ -66,11 +75,28 @@ class ListSink final : public NumberSink {
   // Counts the first list's values in one table, if they span few keys: those each part has
   // counted and the first `firsts` it holds. Returns whether they do.
   bool count_first(const std::vector<std::size_t>& firsts);
+  // Groups the first list as it is read from now on, and the values held so far, on the range
+  // of those widened, if that is narrow.
+  void guess_range();
+  // Holds the values outside the guessed range.
+  void hold_outside(Part& part, std::span<const std::int32_t> values) const;
+  // Part p groups the first `firsts` values it holds on the guessed range, but those outside it,
+  // which stay; returns how many of the first list's it holds then.
+  std::size_t group_held_on_guess(unsigned p, std::size_t firsts);
+  // The first list is whole, each part holding `firsts` of its values: groups those on the
+  // guessed range, and starts the second list's groups. Returns false, the groups gone back to
+  // the held lists, if any value lay outside the range.
+  bool finish_on_guess(std::vector<std::size_t>& firsts);
+  // The values grouped on the guess go back to the held lists, each part holding `firsts` of
+  // the first list's, which are updated; the list is held from then on.
+  void stop_guessing(std::vector<std::size_t>& firsts);
   // The first list is whole, each part holding `firsts` of its entries and perhaps some of the
   // second list's after them: groups it, and starts the second list's groups.
   void group_first(std::vector<std::size_t> firsts);
   // The range of the first list's values, which each part holds the first `firsts` of.
   KeyRange first_range(const std::vector<std::size_t>& firsts);
+  // The range of the first `firsts` values each part holds, if they hold any.
+  std::optional<KeyRange> held_range(const std::vector<std::size_t>& firsts);
   // Groups the held first list, each thread its share by its pace, whichever parts hold it.
   void group_held_first(const std::vector<std::size_t>& firsts);
   // The list being grouped is whole: each part makes its groups ready, at once.
@@ -83,6 +109,9 @@ class ListSink final : public NumberSink {
   std::unique_ptr<Counting> groups_;  // the groups, unless the lists are counted in tables
   Counts first_counts_;               // the first list's counts, where it spans few keys
   bool counting_first_ = true;        // whether every part still counts the first list
+  bool guessed_ = false;              // whether the first list's range has been guessed
+  bool guessing_ = false;             // whether it is grouped on that guess as it is read
+  KeyRange guess_;                    // the first list's range, guessed from its first windows
   std::uint64_t have_ = 0;            // entries before the window open
   Keep keep_ = Keep::count_first;
 };

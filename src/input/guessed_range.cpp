@@ -1,0 +1,99 @@
+// The sink's first list grouped as it is read, on a range guessed from its first windows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "input/list_sink.hpp"
+
+namespace matchcount {
+
+void ListSink::guess_range() {
+  guessed_ = true;
+  std::vector<std::size_t> firsts(parts_.size());
+  team_.run([&](unsigned p) {
+    Part& part = *parts_[p];
+    hold_counted(part);
+    firsts[p] = part.held_first = part.held.size();
+  });
+  const std::optional<KeyRange> range = held_range(firsts);
+  if (!range || !widened(*range).narrow()) return;
+  guess_ = widened(*range);
+  groups_ = std::make_unique<Counting>(guess_, size_, team_);
+  groups_->reserve(size_, team_.parts());
+  guessing_ = true;
+  team_.run([&](unsigned p) {
+    Part& part = *parts_[p];
+    part.held_first = group_held_on_guess(p, part.held_first);
+  });
+}
+
+void ListSink::hold_outside(Part& part, std::span<const std::int32_t> values) const {
+  for (const std::int32_t value : values) {
+    if (guess_.key(value) > guess_.span) {
+      part.held.push_back(value);
+      ++part.outside;
+    }
+  }
+}
+
+std::size_t ListSink::group_held_on_guess(unsigned p, std::size_t firsts) {
+  Part& part = *parts_[p];
+  if (part.grouped >= firsts) return firsts;
+  std::int32_t* const held = part.held.data();
+  const std::size_t outside =
+      groups_->add(p, part.held.entries().first(firsts).subspan(part.grouped));
+  part.outside += outside;
+  // Only the values outside the guess stay, in place of those grouped, and then what the list
+  // holds after the first list's.
+  std::int32_t* const kept =
+      outside == 0 ? held + part.grouped
+                   : std::remove_if(held + part.grouped, held + firsts, [this](std::int32_t value) {
+                       return guess_.key(value) <= guess_.span;
+                     });
+  std::int32_t* const end = std::copy(held + firsts, part.held.end(), kept);
+  part.held.keep(static_cast<std::size_t>(end - held));
+  part.grouped = static_cast<std::size_t>(kept - held);
+  return part.grouped;
+}
+
+bool ListSink::finish_on_guess(std::vector<std::size_t>& firsts) {
+  team_.run([&](unsigned p) { firsts[p] = group_held_on_guess(p, firsts[p]); });
+  if (std::any_of(parts_.begin(), parts_.end(),
+                  [](const auto& part) { return part->outside != 0; })) {
+    stop_guessing(firsts);
+    return false;
+  }
+  finish_grouping();
+  groups_->start_second(size_, team_);
+  team_.run([&](unsigned p) {
+    Part& part = *parts_[p];
+    groups_->add(p, part.held.entries().subspan(firsts[p]));
+    // Every value the list holds is grouped: its storage holds the second list's groups.
+    part.held.release_room();
+    groups_->give(part.held.data(), part.held.size() * sizeof(std::int32_t));
+  });
+  return true;
+}
+
+void ListSink::stop_guessing(std::vector<std::size_t>& firsts) {
+  // The values grouped go back to the lists, before any of the second list's that follow them.
+  finish_grouping();
+  team_.run([&](unsigned p) {
+    Part& part = *parts_[p];
+    const auto held = part.held.entries();
+    const std::vector<std::int32_t> second(held.begin() + static_cast<std::ptrdiff_t>(firsts[p]),
+                                           held.end());
+    part.held.keep(firsts[p]);
+    groups_->append_first(p, part.held);
+    firsts[p] = part.held_first = part.held.size();
+    part.held.append(second);
+  });
+  groups_.reset();
+  guessing_ = false;
+}
+
+}  // namespace matchcount
