@@ -40,6 +40,11 @@ void ListSink::hold_outside(Part& part, std::span<const std::int32_t> values) co
   }
 }
 
+bool ListSink::fell_outside() const {
+  return std::any_of(parts_.begin(), parts_.end(),
+                     [](const auto& part) { return part->outside != 0; });
+}
+
 std::size_t ListSink::group_held_on_guess(unsigned p, std::size_t firsts) {
   Part& part = *parts_[p];
   if (part.grouped >= firsts) return firsts;
@@ -62,8 +67,7 @@ std::size_t ListSink::group_held_on_guess(unsigned p, std::size_t firsts) {
 
 bool ListSink::finish_on_guess(std::vector<std::size_t>& firsts) {
   team_.run([&](unsigned p) { firsts[p] = group_held_on_guess(p, firsts[p]); });
-  if (std::any_of(parts_.begin(), parts_.end(),
-                  [](const auto& part) { return part->outside != 0; })) {
+  if (fell_outside()) {
     stop_guessing(firsts);
     return false;
   }

@@ -27,6 +27,8 @@ std::uint64_t ListSink::keep_to(std::uint64_t have) const {
 void ListSink::open(std::uint64_t have, bool only_entries) {
   have_ = have;
   if (have < size_) {
+    // Numbers counted or grouped as the first list's cannot be taken back: only a window that
+    // holds nothing but its entries is.
     if (only_entries && counting_first_) {
       keep_ = Keep::count_first;
     } else {
@@ -111,8 +113,7 @@ void ListSink::close_first(std::span<const std::size_t> taken) {
   }
   if (start >= size_) {
     group_first(firsts);
-  } else if (guessing_ && std::any_of(parts_.begin(), parts_.end(),
-                                      [](const auto& part) { return part->outside != 0; })) {
+  } else if (guessing_ && fell_outside()) {
     stop_guessing(firsts);
   } else if (!counting_first_ && !guessed_) {
     guess_range();

@@ -80,6 +80,8 @@ class ListSink final : public NumberSink {
   void guess_range();
   // Holds the values outside the guessed range.
   void hold_outside(Part& part, std::span<const std::int32_t> values) const;
+  // Whether any value of the first list has fallen outside the guessed range.
+  [[nodiscard]] bool fell_outside() const;
   // Part p groups the first `firsts` values it holds on the guessed range, but those outside it,
   // which stay; returns how many of the first list's it holds then.
   std::size_t group_held_on_guess(unsigned p, std::size_t firsts);
