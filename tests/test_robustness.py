@@ -6,6 +6,7 @@ import os
 import random
 import resource
 import sys
+import tempfile
 import unittest
 
 import harness
@@ -71,6 +72,30 @@ class Robustness(unittest.TestCase):
                      b"65537 " + b"1 " * 65537 + b"1 " * 100):
             with self.subTest(data=data[:24]):
                 self.check(data)
+
+    @unittest.skipUnless(sys.platform == "linux" and len(harness.COMMAND) == 1,
+                         "limits the address space of a native Linux binary")
+    def test_a_length_the_input_does_not_back_takes_little_room(self):
+        # The first list spreads too wide to count, so it is grouped as it is read: its groups'
+        # room grows with the entries that arrive, not with the length, and the run ends as the
+        # input does even where the address space could not hold the room for the length.
+        rng = random.Random(9)
+        data = harness.encode(2**31 - 1, *[rng.randrange(-10**6, 10**6) for _ in range(300_000)])
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        def run_limited(data):
+            with tempfile.TemporaryFile() as file:
+                file.write(data)
+                file.seek(0)
+                done = harness.complete(harness.COMMAND, stdin=file, capture_output=True,
+                                        preexec_fn=limit, timeout=harness.TIMEOUT)
+            return done.stdout, done.stderr, done.returncode
+
+        if run_limited(b"1 5 5") != (b"1", b"", 0):
+            self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
+        self.assertEqual(run_limited(data), harness.expected(data))
 
     @unittest.skipUnless(sys.platform == "linux" and len(harness.COMMAND) == 1,
                          "limits the address space of a native Linux binary")

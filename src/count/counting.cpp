@@ -55,6 +55,10 @@ void Counting::reserve(std::size_t values, unsigned parts) {
   pool_.reserve(values * entry_bytes() + (range_.groups() + tuning::kRun) * parts * pool_.chunk());
 }
 
+void Counting::grow(std::size_t values) {
+  if (!counted_) pool_.reserve(values * entry_bytes());
+}
+
 void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
   if (counted_) {
     std::vector<Counts>& seconds = counted_->second;

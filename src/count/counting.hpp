@@ -57,6 +57,9 @@ class Counting {
   void give(void* storage, std::size_t bytes);
   // Makes room for grouping this many more values at once.
   void reserve(std::size_t values, unsigned parts);
+  // Makes room for this many more values, where the room that every stream may leave part-filled
+  // is made already.
+  void grow(std::size_t values);
 
   // Counts or groups the next part of the second list, on the team.
   void add_second(std::span<const std::int32_t> values, Team& team);

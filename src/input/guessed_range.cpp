@@ -11,7 +11,7 @@
 
 namespace matchcount {
 
-void ListSink::guess_range() {
+void ListSink::guess_range(std::uint64_t have) {
   guessed_ = true;
   std::vector<std::size_t> firsts(parts_.size());
   team_.run([&](unsigned p) {
@@ -23,7 +23,7 @@ void ListSink::guess_range() {
   if (!range || !widened(*range).narrow()) return;
   guess_ = widened(*range);
   groups_ = std::make_unique<Counting>(guess_, size_, team_);
-  groups_->reserve(size_, team_.parts());
+  reserve_on_guess(have);
   guessing_ = true;
   team_.run([&](unsigned p) {
     Part& part = *parts_[p];
@@ -38,6 +38,15 @@ void ListSink::hold_outside(Part& part, std::span<const std::int32_t> values) co
       ++part.outside;
     }
   }
+}
+
+void ListSink::reserve_on_guess(std::uint64_t have) {
+  // Windows grow fourfold at most, so the next holds fewer entries than eight times all before
+  // it but where its numbers are much shorter; then the pool takes blocks of its own.
+  const std::uint64_t room = std::min<std::uint64_t>(size_, 8 * have);
+  if (room <= reserved_) return;
+  groups_->grow(static_cast<std::size_t>(room - reserved_));
+  reserved_ = room;
 }
 
 bool ListSink::fell_outside() const {

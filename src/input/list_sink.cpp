@@ -27,8 +27,7 @@ std::uint64_t ListSink::keep_to(std::uint64_t have) const {
 void ListSink::open(std::uint64_t have, bool only_entries) {
   have_ = have;
   if (have < size_) {
-    // Numbers counted or grouped as the first list's cannot be taken back: only a window that
-    // holds nothing but its entries is.
+    // What is counted or grouped as the first list's cannot be taken back: entries alone are.
     if (only_entries && counting_first_) {
       keep_ = Keep::count_first;
     } else {
@@ -115,8 +114,10 @@ void ListSink::close_first(std::span<const std::size_t> taken) {
     group_first(firsts);
   } else if (guessing_ && fell_outside()) {
     stop_guessing(firsts);
+  } else if (guessing_) {
+    reserve_on_guess(start);
   } else if (!counting_first_ && !guessed_) {
-    guess_range();
+    guess_range(start);
   }
 }
 

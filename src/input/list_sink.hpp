@@ -75,9 +75,13 @@ class ListSink final : public NumberSink {
   // Counts the first list's values in one table, if they span few keys: those each part has
   // counted and the first `firsts` it holds. Returns whether they do.
   bool count_first(const std::vector<std::size_t>& firsts);
-  // Groups the first list as it is read from now on, and the values held so far, on the range
-  // of those widened, if that is narrow.
-  void guess_range();
+  // Groups the first list as it is read from now on, and the `have` values held so far, on the
+  // range of those widened, if that is narrow.
+  void guess_range(std::uint64_t have);
+  // Room for the first list's groups once `have` of its entries are read: as the lists' own
+  // storage does, it grows with the entries the input delivers, so that a length the input does
+  // not back costs little.
+  void reserve_on_guess(std::uint64_t have);
   // Holds the values outside the guessed range.
   void hold_outside(Part& part, std::span<const std::int32_t> values) const;
   // Whether any value of the first list has fallen outside the guessed range.
@@ -114,6 +118,7 @@ class ListSink final : public NumberSink {
   bool guessed_ = false;              // whether the first list's range has been guessed
   bool guessing_ = false;             // whether it is grouped on that guess as it is read
   KeyRange guess_;                    // the first list's range, guessed from its first windows
+  std::uint64_t reserved_ = 0;        // entries of the first list its groups have room for
   std::uint64_t have_ = 0;            // entries before the window open
   Keep keep_ = Keep::count_first;
 };
