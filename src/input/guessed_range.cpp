@@ -97,13 +97,8 @@ void ListSink::stop_guessing(std::vector<std::size_t>& firsts) {
   finish_grouping();
   team_.run([&](unsigned p) {
     Part& part = *parts_[p];
-    const auto held = part.held.entries();
-    const std::vector<std::int32_t> second(held.begin() + static_cast<std::ptrdiff_t>(firsts[p]),
-                                           held.end());
-    part.held.keep(firsts[p]);
-    groups_->append_first(p, part.held);
-    firsts[p] = part.held_first = part.held.size();
-    part.held.append(second);
+    firsts[p] = part.held_first =
+        hold_before_second(part, firsts[p], [&] { groups_->append_first(p, part.held); });
   });
   groups_.reset();
   guessing_ = false;

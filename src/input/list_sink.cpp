@@ -161,13 +161,7 @@ void ListSink::group_first(std::vector<std::size_t> firsts) {
   team_.run([&](unsigned p) {
     Part& part = *parts_[p];
     if (!part.counting) return;
-    const auto held = part.held.entries();
-    const std::vector<std::int32_t> second(held.begin() + static_cast<std::ptrdiff_t>(firsts[p]),
-                                           held.end());
-    part.held.keep(firsts[p]);
-    hold_counted(part);
-    firsts[p] = part.held.size();
-    for (const std::int32_t value : second) part.held.push_back(value);
+    firsts[p] = hold_before_second(part, firsts[p], [&] { hold_counted(part); });
   });
   groups_ = std::make_unique<Counting>(first_range(firsts), size_, team_);
   group_held_first(firsts);

@@ -69,6 +69,20 @@ class ListSink final : public NumberSink {
 
   // Holds the values a part has counted, if it counts, and holds all it reads from then on.
   static void hold_counted(Part& part);
+  // The part holds `firsts` of the first list's values and then perhaps some of the second's:
+  // hold() adds more of the first list's after those, and the second's follow them again.
+  // Returns how many of the first list's it holds then.
+  template <class Hold>
+  static std::size_t hold_before_second(Part& part, std::size_t firsts, Hold hold) {
+    const auto held = part.held.entries();
+    const std::vector<std::int32_t> second(held.begin() + static_cast<std::ptrdiff_t>(firsts),
+                                           held.end());
+    part.held.keep(firsts);
+    hold();
+    firsts = part.held.size();
+    part.held.append(second);
+    return firsts;
+  }
   // Takes values of the second list that part p read.
   void take_second(unsigned p, std::span<const std::int32_t> values);
   void close_first(std::span<const std::size_t> taken);
