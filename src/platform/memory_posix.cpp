@@ -20,6 +20,16 @@ namespace {
 // keep the mapping aligned for them, and mremap moves the pages instead of copying them.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// The race detector follows mmap and munmap but not mremap: pages moved to where another
+// thread's block once lay would still look written by that thread. Under it, blocks are copied.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCopyToGrow = true;
+#elif defined(__has_feature)
+constexpr bool kCopyToGrow = __has_feature(thread_sanitizer);
+#else
+constexpr bool kCopyToGrow = false;
+#endif
+
 std::size_t mapped_size(std::size_t bytes) {
   if (bytes > SIZE_MAX - kHugePage) throw std::bad_alloc();
   if (bytes >= kHugePage) return (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -50,7 +60,7 @@ void Block::resize(std::size_t entries) {
 #ifdef __linux__
   const std::size_t bytes = mapped_size(entries * sizeof(std::int32_t));
   void* grown = nullptr;
-  if (data_ == nullptr || (bytes_ < kHugePage && bytes >= kHugePage)) {
+  if (data_ == nullptr || (bytes_ < kHugePage && bytes >= kHugePage) || kCopyToGrow) {
     // Small pages moved into a huge page's range would keep it in small pages: a block that
     // grows into huge pages is copied once to a mapping of its own.
     grown = map(bytes);
