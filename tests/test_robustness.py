@@ -12,6 +12,28 @@ import unittest
 import harness
 
 
+def run_in_address_space(data, kib, *, cpus=None, via_file=False):
+    """(stdout, stderr, status) of a run on data with at most `kib` KiB of address space, on
+    `cpus` if given, through a pipe or from a file."""
+    def limit():
+        if cpus:
+            os.sched_setaffinity(0, cpus)
+        resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+    def run(**stdin):
+        return harness.complete(harness.COMMAND, capture_output=True, preexec_fn=limit,
+                                timeout=harness.TIMEOUT, **stdin)
+
+    if via_file:
+        with tempfile.TemporaryFile() as file:
+            file.write(data)
+            file.seek(0)
+            done = run(stdin=file)
+    else:
+        done = run(input=data)
+    return done.stdout, done.stderr, done.returncode
+
+
 def random_input(rng):
     kind = rng.random()
     if kind < 0.3:
@@ -81,21 +103,10 @@ class Robustness(unittest.TestCase):
         # input does even where the address space could not hold the room for the length.
         rng = random.Random(9)
         data = harness.encode(2**31 - 1, *[rng.randrange(-10**6, 10**6) for _ in range(300_000)])
-
-        def limit():
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
-
-        def run_limited(data):
-            with tempfile.TemporaryFile() as file:
-                file.write(data)
-                file.seek(0)
-                done = harness.complete(harness.COMMAND, stdin=file, capture_output=True,
-                                        preexec_fn=limit, timeout=harness.TIMEOUT)
-            return done.stdout, done.stderr, done.returncode
-
-        if run_limited(b"1 5 5") != (b"1", b"", 0):
+        if run_in_address_space(b"1 5 5", 1 << 20, via_file=True) != (b"1", b"", 0):
             self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
-        self.assertEqual(run_limited(data), harness.expected(data))
+        self.assertEqual(run_in_address_space(data, 1 << 20, via_file=True),
+                         harness.expected(data))
 
     @unittest.skipUnless(sys.platform == "linux" and len(harness.COMMAND) == 1,
                          "limits the address space of a native Linux binary")
@@ -113,13 +124,7 @@ class Robustness(unittest.TestCase):
         cpus = sorted(os.sched_getaffinity(0))
 
         def run_limited(kib, two_cpus=True):
-            def limit():
-                if two_cpus and len(cpus) > 2:
-                    os.sched_setaffinity(0, cpus[:2])
-                resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
-            done = harness.complete(harness.COMMAND, input=data, capture_output=True,
-                                    preexec_fn=limit, timeout=harness.TIMEOUT)
-            return done.stdout, done.stderr, done.returncode
+            return run_in_address_space(data, kib, cpus=cpus[:2] if two_cpus else None)
 
         if run_limited(1 << 20) != (str(common).encode(), b"", 0):
             self.skipTest("the binary does not run under a 1 GiB limit, as under a sanitizer")
