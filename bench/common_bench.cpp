@@ -1,6 +1,7 @@
 // The library's common() on one thread and on all, against sorting both arrays (std::sort, and
 // where they are installed Highway's vqsort and Boost's spreadsort) with std::set_intersection,
-// and against a std::unordered_map tally, on values uniform in ±10^7.
+// and against a std::unordered_map tally, on values uniform in ±10^7; and the floor of the
+// grouping that common() does.
 //
 //   build/bench/matchcount-common-bench [--benchmark_filter=...]
 //   build/bench/matchcount-common-bench --first-call THREADS
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -100,6 +102,39 @@ void spreadsort_and_set_intersection(benchmark::State& state) {
 }
 #endif
 
+// The floor of grouping both lists as common() groups them, for the bar it can reach: each
+// value's 16-bit key stored in its group's cache line and the group's place moved on, wrapping
+// within the line, with 2^15 keys a group. Nothing else common() does is here: no key range
+// worked out, no outside values dropped, no full line written out, no tally.
+void grouping_floor(benchmark::State& state) {
+  constexpr int kKeyBits = 15;
+  constexpr std::size_t kLineEntries = 32;
+  const Values& first = lists(static_cast<std::size_t>(state.range(0)), 0);
+  const Values& second = lists(static_cast<std::size_t>(state.range(0)), 1);
+  const std::size_t groups = (std::size_t{2} * kRange >> kKeyBits) + 1;
+  struct alignas(64) Line {
+    std::array<std::uint16_t, kLineEntries> entries;
+  };
+  std::vector<Line> lines(groups);
+  std::vector<std::uint16_t*> next(groups);
+  std::transform(lines.begin(), lines.end(), next.begin(),
+                 [](Line& line) { return line.entries.data(); });
+  for (auto _ : state) {
+    for (const Values* list : {&first, &second}) {
+      for (const std::int32_t value : *list) {
+        const auto key = static_cast<std::uint32_t>(value + kRange);
+        std::uint16_t*& place = next[key >> kKeyBits];
+        *place = static_cast<std::uint16_t>(key);
+        ++place;
+        if (reinterpret_cast<std::uintptr_t>(place) % sizeof(Line) == 0) place -= kLineEntries;
+      }
+    }
+    benchmark::DoNotOptimize(lines.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
 void unordered_map_tally(benchmark::State& state) {
   const Values& first = lists(static_cast<std::size_t>(state.range(0)), 0);
   const Values& second = lists(static_cast<std::size_t>(state.range(0)), 1);
@@ -162,6 +197,7 @@ BENCHMARK(vqsort_and_set_intersection)->Apply(sizes);
 BENCHMARK(spreadsort_and_set_intersection)->Apply(sizes);
 #endif
 BENCHMARK(unordered_map_tally)->Apply(sizes);
+BENCHMARK(grouping_floor)->Apply(sizes);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-call") {
