@@ -110,6 +110,11 @@ inline constexpr int kGroupBits = 10;
 // A group holding more than one entry in this many of its table's counters is dense: both lists
 // are counted side by side in tables of their own, and the tables are cleared whole.
 inline constexpr std::size_t kDenseGroup = 8;
+// Bytes each group of a scatter gathers before they go out: every write of a group's buffer
+// costs a branch that the predictor cannot foresee and a call, whatever its size. 256 bytes, 128
+// 16-bit keys, made `common(a, b, 1)` 10 to 15 % quicker than one 64-byte cache line, whether
+// the buffers of all groups fit the first-level cache or not.
+inline constexpr std::size_t kBufferBytes = 256;
 // Groupings this large or larger are written with streaming stores: the tally reads them back
 // from memory anyway.
 inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;

@@ -24,12 +24,16 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
   }
   reserve(first.size(), team.parts());
   if (range_.narrow()) {
-    lists_ = GroupedLists<std::uint16_t>{
-        group<std::uint16_t>(first, range_, pool_, team), {}, {}, {}, {}, true};
+    lists_ = GroupedLists<std::uint16_t>{};
   } else {
-    lists_ = GroupedLists<std::int32_t>{
-        group<std::int32_t>(first, range_, pool_, team), {}, {}, {}, {}, true};
+    lists_ = GroupedLists<std::int32_t>{};
   }
+  std::visit(
+      [&](auto& lists) {
+        lists.first = group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()));
+        lists.first_done = true;
+      },
+      lists_);
 }
 
 Counting::Counting(KeyRange range, std::size_t size, Team& team)
@@ -68,9 +72,9 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
   }
   std::visit(
       [&](auto& lists) {
-        using Entry = typename std::decay_t<decltype(lists)>::Kind;
-        std::ranges::move(group<Entry>(values, range_, pool_, team),
-                          std::back_inserter(lists.second));
+        std::ranges::move(
+            group(values, range_, pool_, team, lists.buffers_for(range_, team.parts())),
+            std::back_inserter(lists.second));
       },
       lists_);
 }
@@ -82,11 +86,13 @@ void Counting::start(std::size_t size, Team& team, bool reserve_all) {
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         const bool streaming = size * sizeof(Entry) >= tuning::kStreamBytes;
-        // Each thread makes its own scatter, whose lines and places take fresh memory: made in
-        // turn on the caller, those of eight threads took half a millisecond.
+        // Each thread makes its own scatter, whose places take fresh memory: made in turn on the
+        // caller, those of eight threads took half a millisecond. Its buffers are kept from the
+        // list before, whose scatters finish() let go.
+        Buffers<Entry>& buffers = lists.buffers_for(range_, parts);
         std::vector<std::optional<Scatter<Entry>>> made(parts);
         team.run([&](unsigned part) {
-          Scatter<Entry>& scatter = made[part].emplace(range_, pool_, streaming);
+          Scatter<Entry>& scatter = made[part].emplace(range_, pool_, streaming, buffers.of(part));
           scatter.expect((size + parts - 1) / parts);
           if (part < lists.room.size()) scatter.start_in(std::move(lists.room[part]));
         });

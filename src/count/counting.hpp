@@ -30,6 +30,14 @@ struct GroupedLists {
   // the second list starts its groups.
   std::vector<std::vector<std::span<Entry>>> room;
   bool first_done = false;
+  // Each thread's buffers, for the first list's scatter and then the second's.
+  std::optional<Buffers<Entry>> buffers;
+
+  // The buffers of the team's threads, made for the first list.
+  Buffers<Entry>& buffers_for(KeyRange range, unsigned parts) {
+    if (!buffers || buffers->parts() < parts) buffers.emplace(range, parts);
+    return *buffers;
+  }
 };
 
 // Lists whose first list spans few keys: that list counted in one table, and the second in a

@@ -8,15 +8,10 @@
 
 #include "platform/cache_lines.hpp"
 #include "platform/streaming_stores.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
-
-template <class Entry>
-struct alignas(kCacheLine) Line {
-  static constexpr std::size_t kEntries = kCacheLine / sizeof(Entry);
-  std::array<Entry, kEntries> entries;
-};
 
 // Where one group's entries go: the free entries of its last chunk.
 template <class Entry>
@@ -25,23 +20,32 @@ struct Place {
   Entry* end = nullptr;
 };
 
-// Writes count entries to the group's chunks, taking a new chunk when the last is full. Lines
-// never straddle chunks: chunks are whole lines, and a part line goes only at the end. Kept out
-// of the scatter's loop, which runs a quarter slower with it inlined.
+// Writes count entries to the group's chunks, taking a new chunk whenever the last is full.
+// Chunks and the room given are whole cache lines, aligned, and only a group's last write may
+// end in a part line, so where the grouping streams every write but that one goes straight to
+// memory. Kept out of the scatter's loop, which runs a quarter slower with it inlined.
 template <class Entry>
 [[gnu::noinline]] void put(std::size_t g, Place<Entry>& place, Supply& supply, const Entry* from,
                            std::size_t count) {
-  if (place.next == place.end) {
-    const std::span<std::byte> chunk = supply.take(g);
-    place.next = reinterpret_cast<Entry*>(chunk.data());
-    place.end = place.next + chunk.size() / sizeof(Entry);
+  constexpr std::size_t kLineEntries = kCacheLine / sizeof(Entry);
+  while (count != 0) {
+    if (place.next == place.end) {
+      const std::span<std::byte> chunk = supply.take(g);
+      place.next = reinterpret_cast<Entry*>(chunk.data());
+      place.end = place.next + chunk.size() / sizeof(Entry);
+    }
+    const std::size_t written = std::min(count, static_cast<std::size_t>(place.end - place.next));
+    if (supply.streaming() && written % kLineEntries == 0) {
+      for (std::size_t line = 0; line < written; line += kLineEntries) {
+        platform::write_line(place.next + line, from + line);
+      }
+    } else {
+      std::memcpy(place.next, from, written * sizeof(Entry));
+    }
+    place.next += written;
+    from += written;
+    count -= written;
   }
-  if (count == Line<Entry>::kEntries && supply.streaming()) {
-    platform::write_line(place.next, from);
-  } else {
-    std::memcpy(place.next, from, count * sizeof(Entry));
-  }
-  place.next += count;
 }
 
 // The groups that the room given and the chunks were filled with, each group's room first and
@@ -91,32 +95,34 @@ Groups<Entry> pieces(const std::vector<Place<Entry>>& places,
 
 }  // namespace
 
-// Each group collects its entries in a cache line of its own, and a full line goes out in one
+// Each group collects its entries in a buffer of its own, and a full buffer goes out in one
 // write: scattered one at a time, each entry would cost a cache miss on a line that is only
-// partly written.
+// partly written. A buffer of a few cache lines shares the cost of each write, a branch that
+// the predictor cannot foresee and a call, among more entries.
 template <class Entry>
 struct Scatter<Entry>::State {
-  State(KeyRange range, Pool& pool, bool streaming)
+  State(KeyRange range, Pool& pool, bool streaming, std::span<Buffer<Entry>> buffers)
       : range(range),
         supply(pool, streaming),
         places(range.groups()),
-        lines(range.groups()),
+        buffers(buffers.first(range.groups())),
         next(range.groups()) {
-    std::transform(lines.begin(), lines.end(), next.begin(),
-                   [](Line<Entry>& line) { return line.entries.data(); });
+    std::transform(this->buffers.begin(), this->buffers.end(), next.begin(),
+                   [](Buffer<Entry>& buffer) { return buffer.entries.data(); });
   }
 
   KeyRange range;
   Supply supply;
   std::vector<Place<Entry>> places;
-  std::vector<Line<Entry>> lines;
-  std::vector<Entry*> next;            // each group's next free entry in its line
+  std::span<Buffer<Entry>> buffers;
+  std::vector<Entry*> next;            // each group's next free entry in its buffer
   std::vector<std::span<Entry>> room;  // each group's room given, filled before its chunks
 };
 
 template <class Entry>
-Scatter<Entry>::Scatter(KeyRange range, Pool& pool, bool streaming)
-    : state_(std::make_unique<State>(range, pool, streaming)) {}
+Scatter<Entry>::Scatter(KeyRange range, Pool& pool, bool streaming,
+                        std::span<Buffer<Entry>> buffers)
+    : state_(std::make_unique<State>(range, pool, streaming, buffers)) {}
 
 template <class Entry>
 Scatter<Entry>::~Scatter() = default;
@@ -155,7 +161,7 @@ std::vector<std::span<Entry>> Scatter<Entry>::room() const {
 }
 
 // The range is copied, so that the stores cannot alias it and its fields stay in registers. A
-// line is full when the entry after the one written would start the next line.
+// buffer is full when the entry after the one written would start the next buffer.
 template <class Entry>
 std::size_t Scatter<Entry>::add(std::span<const std::int32_t> values) {
   State& state = *state_;
@@ -178,10 +184,10 @@ std::size_t Scatter<Entry>::add(std::span<const std::int32_t> values) {
       *at = value;
     }
     next[g] = at + 1;
-    if ((reinterpret_cast<std::uintptr_t>(at + 1) & (kCacheLine - 1)) == 0) {
-      Entry* const line = at + 1 - Line<Entry>::kEntries;
-      next[g] = line;
-      put(g, state.places[g], state.supply, line, Line<Entry>::kEntries);
+    if ((reinterpret_cast<std::uintptr_t>(at + 1) & (tuning::kBufferBytes - 1)) == 0) {
+      Entry* const buffer = at + 1 - Buffer<Entry>::kEntries;
+      next[g] = buffer;
+      put(g, state.places[g], state.supply, buffer, Buffer<Entry>::kEntries);
     }
   }
   return outside;
@@ -191,10 +197,11 @@ template <class Entry>
 Groups<Entry> Scatter<Entry>::finish() {
   State& state = *state_;
   for (std::size_t g = 0; g < state.places.size(); ++g) {
-    Entry* const line = state.lines[g].entries.data();
-    if (state.next[g] != line) {
-      put(g, state.places[g], state.supply, line, static_cast<std::size_t>(state.next[g] - line));
-      state.next[g] = line;
+    Entry* const buffer = state.buffers[g].entries.data();
+    if (state.next[g] != buffer) {
+      put(g, state.places[g], state.supply, buffer,
+          static_cast<std::size_t>(state.next[g] - buffer));
+      state.next[g] = buffer;
     }
   }
   platform::finish_lines();
@@ -203,13 +210,13 @@ Groups<Entry> Scatter<Entry>::finish() {
 
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
-                                 Pool& pool, Team& team) {
+                                 Pool& pool, Team& team, Buffers<Entry>& buffers) {
   // Groups that fit in the caches are read back from there by the tally, so only large ones are
   // written past them.
   const bool streaming = values.size() * sizeof(Entry) >= tuning::kStreamBytes;
   std::vector<Groups<Entry>> grouped(team.parts());
   team.run([&](unsigned part) {
-    Scatter<Entry> scatter(range, pool, streaming);
+    Scatter<Entry> scatter(range, pool, streaming, buffers.of(part));
     const std::span<const std::int32_t> own = share_of(values, part, team.parts());
     scatter.expect(own.size());
     scatter.add(own);
@@ -221,8 +228,8 @@ std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const Key
 template class Scatter<std::uint16_t>;
 template class Scatter<std::int32_t>;
 template std::vector<Groups<std::uint16_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                  Team&);
+                                                  Team&, Buffers<std::uint16_t>&);
 template std::vector<Groups<std::int32_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                 Team&);
+                                                 Team&, Buffers<std::int32_t>&);
 
 }  // namespace matchcount

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,9 @@
 
 #include "count/keys.hpp"
 #include "count/pool.hpp"
+#include "platform/cache_lines.hpp"
 #include "threads/team.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -37,13 +40,47 @@ struct Groups {
 static_assert(tuning::kGroupBits <= Supply::kStreamBits,
               "a supply tells every group's stream apart");
 
+// Where a scatter gathers a group's entries before they go out, aligned to its size so that the
+// address of its next entry tells when it is full.
+template <class Entry>
+struct alignas(tuning::kBufferBytes) Buffer {
+  static constexpr std::size_t kEntries = tuning::kBufferBytes / sizeof(Entry);
+  std::array<Entry, kEntries> entries;
+};
+static_assert(tuning::kBufferBytes % kCacheLine == 0, "a buffer is whole cache lines");
+
+// The buffers of a scatter for each group on each of `parts` threads, made once and kept from one
+// list to the next: made afresh for every scatter, they were large enough that each thread's
+// took memory from the system and gave it back, and the team waited on the mapping each time.
+template <class Entry>
+class Buffers {
+ public:
+  Buffers(KeyRange range, unsigned parts)
+      : groups_(range.groups()),
+        parts_(parts),
+        buffers_(std::make_unique_for_overwrite<Buffer<Entry>[]>(groups_ * parts)) {}
+
+  [[nodiscard]] unsigned parts() const { return parts_; }
+  // Part `part`'s buffers, one for each group.
+  [[nodiscard]] std::span<Buffer<Entry>> of(unsigned part) {
+    return {buffers_.get() + part * groups_, groups_};
+  }
+
+ private:
+  std::size_t groups_;
+  unsigned parts_;
+  std::unique_ptr<Buffer<Entry>[]> buffers_;
+};
+
 // Groups values as they come, on one thread, into a stream for each group, in chunks taken from
 // pool; values whose keys lie outside range are dropped. Entry is std::uint16_t for a narrow
 // range, and std::int32_t otherwise. Large groupings are written with streaming stores.
 template <class Entry>
 class Scatter {
  public:
-  Scatter(KeyRange range, Pool& pool, bool streaming);
+  // Gathers each group's entries in its buffer of those given, one for each of range's groups,
+  // which no other scatter uses while this one does.
+  Scatter(KeyRange range, Pool& pool, bool streaming, std::span<Buffer<Entry>> buffers);
   Scatter(const Scatter&) = delete;
   Scatter& operator=(const Scatter&) = delete;
   Scatter(Scatter&& other) noexcept;
@@ -74,7 +111,7 @@ class Scatter {
 // otherwise.
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
-                                 Team& team);
+                                 Team& team, Buffers<Entry>& buffers);
 
 // The same for values that fit in cache, into `into`, which it resizes, each group in one piece
 // and each entry its key within the group, for a range whose groups span at most 2^16 keys.

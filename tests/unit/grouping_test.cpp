@@ -50,11 +50,12 @@ TEST(Scatter, ASecondListBeginsItsGroupsInTheRoomTheFirstLeft) {
   second.insert(second.end(), 3000, crowded);
 
   Pool pool(4096);
-  Scatter<std::int32_t> first_scatter(kWhole, pool, false);
+  Buffers<std::int32_t> buffers(kWhole, 1);
+  Scatter<std::int32_t> first_scatter(kWhole, pool, false, buffers.of(0));
   first_scatter.add(first);
   const Groups<std::int32_t> first_groups = first_scatter.finish();
   const std::vector<std::span<std::int32_t>> room = first_scatter.room();
-  Scatter<std::int32_t> second_scatter(kWhole, pool, false);
+  Scatter<std::int32_t> second_scatter(kWhole, pool, false, buffers.of(0));
   second_scatter.start_in(room);
   second_scatter.add(second);
   const Groups<std::int32_t> second_groups = second_scatter.finish();
@@ -84,6 +85,24 @@ TEST(Scatter, ASecondListBeginsItsGroupsInTheRoomTheFirstLeft) {
   std::ranges::sort(pieces);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     EXPECT_LE(pieces[i - 1].second, pieces[i].first) << i;
+  }
+}
+
+// A group's full buffer is several cache lines; where chunks are shorter, it goes out over as
+// many as it needs, streamed or not, and the entries left in it at the end go out too.
+TEST(Scatter, AFullBufferGoesOutOverChunksShorterThanIt) {
+  std::vector<std::int32_t> values;
+  for (std::int32_t i = 0; i < 5000; ++i) {
+    values.push_back(INT32_MIN + ((i % 3) << kWhole.group_shift()) + i);
+  }
+  for (const std::size_t chunk : {kCacheLine, 2 * kCacheLine, std::size_t{4096}}) {
+    for (const bool streaming : {false, true}) {
+      Pool pool(chunk);
+      Buffers<std::int32_t> buffers(kWhole, 1);
+      Scatter<std::int32_t> scatter(kWhole, pool, streaming, buffers.of(0));
+      scatter.add(values);
+      EXPECT_EQ(by_group(scatter.finish()), by_group(values)) << chunk << " " << streaming;
+    }
   }
 }
 
