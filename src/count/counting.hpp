@@ -33,7 +33,8 @@ struct GroupedLists {
   // Each thread's buffers, for the first list's scatter and then the second's.
   std::optional<Buffers<Entry>> buffers;
 
-  // The buffers of the team's threads, made for the first list.
+  // The buffers of `parts` threads: made for the first list, and kept for the next unless it
+  // comes on more threads.
   Buffers<Entry>& buffers_for(KeyRange range, unsigned parts) {
     if (!buffers || buffers->parts() < parts) buffers.emplace(range, parts);
     return *buffers;

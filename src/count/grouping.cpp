@@ -2,7 +2,6 @@
 #include "count/grouping.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <numeric>
 
