@@ -6,15 +6,27 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <variant>
 
 #include "count/tally.hpp"
 
 namespace matchcount {
+namespace {
+
+// Lists grouped as 16-bit keys where the range is narrow, and as values otherwise.
+std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> grouped_lists(
+    KeyRange range) {
+  if (range.narrow()) return GroupedLists<std::uint16_t>{};
+  return GroupedLists<std::int32_t>{};
+}
+
+}  // namespace
 
 Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
                    Team& team)
     : range_(range),
-      pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * team.parts())) {
+      pool_(Pool::chunk_for(first.size() * entry_bytes(), range.groups() * team.parts())),
+      lists_(grouped_lists(range)) {
   if (Counts::covers(range) && Counts::holds(first.size()) && Counts::holds(second_size)) {
     std::vector<Counts> parts(team.parts(), Counts(range));
     team.run([&](unsigned part) { parts[part].add_within(share_of(first, part, team.parts())); });
@@ -23,11 +35,6 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
     return;
   }
   reserve(first.size(), team.parts());
-  if (range_.narrow()) {
-    lists_ = GroupedLists<std::uint16_t>{};
-  } else {
-    lists_ = GroupedLists<std::int32_t>{};
-  }
   std::visit(
       [&](auto& lists) {
         lists.first = group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()));
@@ -37,12 +44,9 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
 }
 
 Counting::Counting(KeyRange range, std::size_t size, Team& team)
-    : range_(range), pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * team.parts())) {
-  if (range_.narrow()) {
-    lists_ = GroupedLists<std::uint16_t>{};
-  } else {
-    lists_ = GroupedLists<std::int32_t>{};
-  }
+    : range_(range),
+      pool_(Pool::chunk_for(size * entry_bytes(), range.groups() * team.parts())),
+      lists_(grouped_lists(range)) {
   // The first list's own storage, handed over as it is grouped, holds most of its groups.
   start(size, team, false);
 }
