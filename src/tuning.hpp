@@ -122,8 +122,9 @@ inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 // The storage of groups, handed out in chunks.
 
 // Chunks a thread takes from the pool at once, so that threads seldom wait on each other for
-// them; every thread may leave as many, less one, unused.
-inline constexpr std::size_t kRun = 16;
+// them; every thread may leave as many, less one, unused. 64 rather than 16 made `common(a, b)`
+// on eight CPUs about 3 % quicker, and the program on eight and fifteen 1 to 4 %.
+inline constexpr std::size_t kRun = 64;
 // The largest chunk, and the smallest taken near the end of what is expected: two cache lines.
 inline constexpr std::size_t kLargestChunk = std::size_t{64} << 10;
 inline constexpr std::size_t kSmallestChunk = 128;
