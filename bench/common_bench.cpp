@@ -1,7 +1,7 @@
 // The library's common() on one thread and on all, against sorting both arrays (std::sort, and
 // where they are installed Highway's vqsort and Boost's spreadsort) with std::set_intersection,
-// and against a std::unordered_map tally, on values uniform in ±10^7; and the floor of the
-// grouping that common() does.
+// and against a std::unordered_map tally, on values uniform in ±10^7, and on the same with the
+// smallest and largest values at their ends; and the floor of the grouping that common() does.
 //
 //   build/bench/matchcount-common-bench [--benchmark_filter=...]
 //   build/bench/matchcount-common-bench --first-call THREADS
@@ -53,6 +53,18 @@ const Values& lists(std::size_t n, int which) {
 void common_one_thread(benchmark::State& state) {
   const Values& first = lists(static_cast<std::size_t>(state.range(0)), 0);
   const Values& second = lists(static_cast<std::size_t>(state.range(0)), 1);
+  for (auto _ : state) benchmark::DoNotOptimize(matchcount::common(first, second, 1));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
+// The same lists, each with the smallest and the largest value at its ends, as sentinels.
+void common_one_thread_with_ends(benchmark::State& state) {
+  Values first = lists(static_cast<std::size_t>(state.range(0)), 0);
+  Values second = lists(static_cast<std::size_t>(state.range(0)), 1);
+  for (Values* values : {&first, &second}) {
+    values->front() = INT32_MIN;
+    values->back() = INT32_MAX;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(matchcount::common(first, second, 1));
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
 }
@@ -188,6 +200,7 @@ int first_calls(unsigned threads) {
 }  // namespace
 
 BENCHMARK(common_one_thread)->Apply(sizes);
+BENCHMARK(common_one_thread_with_ends)->Apply(sizes);
 BENCHMARK(common_all_threads)->Apply(sizes)->UseRealTime();
 BENCHMARK(sort_and_set_intersection)->Apply(sizes);
 #if MATCHCOUNT_BENCH_VQSORT

@@ -88,6 +88,16 @@ inline constexpr std::size_t kFreed = std::size_t{1} << 16;
 
 // Counting.
 
+// A long first list is grouped on a range guessed from this many of its values, widened, rather
+// than on its own, which takes a pass over the whole list: 4 to 5 % of `common(a, b, 1)`. Values
+// outside the guess, such as a few far from the rest, are counted apart.
+inline constexpr std::size_t kSampled = 4096;
+// Lists at least this long are sampled so: a sample of a 64th of the list at most.
+inline constexpr std::size_t kSampledList = kSampled * 64;
+// The smallest and largest values of the sample left out of the guess, as values far from the
+// rest.
+inline constexpr std::size_t kSampledApart = 4;
+
 // Lists whose first spans at most this many keys are counted in one table of counters, 256 KiB,
 // instead of being grouped: the small-range counter's one cut-off.
 inline constexpr std::uint32_t kSmallRangeKeys = std::uint32_t{1} << 16;

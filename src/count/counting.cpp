@@ -37,10 +37,12 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
   reserve(first.size(), team.parts());
   std::visit(
       [&](auto& lists) {
-        lists.first = group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()));
+        lists.first = group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()),
+                            &first_outside_);
         lists.first_done = true;
       },
       lists_);
+  if (!first_outside_.values.empty()) second_outside_.within = key_range(first_outside_.values);
 }
 
 Counting::Counting(KeyRange range, std::size_t size, Team& team)
@@ -77,7 +79,8 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
   std::visit(
       [&](auto& lists) {
         std::ranges::move(
-            group(values, range_, pool_, team, lists.buffers_for(range_, team.parts())),
+            group(values, range_, pool_, team, lists.buffers_for(range_, team.parts()),
+                  first_outside_.values.empty() ? nullptr : &second_outside_),
             std::back_inserter(lists.second));
       },
       lists_);
@@ -187,9 +190,19 @@ std::uint64_t Counting::tally(Team& team) const {
           found[part] = matchcount::tally(std::span(lists.first), std::span(lists.second), range_,
                                           cuts[part], cuts[part + 1], parts);
         });
-        return std::accumulate(found.begin(), found.end(), std::uint64_t{0});
+        return std::accumulate(found.begin(), found.end(), std::uint64_t{0}) + outside_pairs(team);
       },
       lists_);
+}
+
+std::uint64_t Counting::outside_pairs(Team& team) const {
+  if (first_outside_.values.empty() || second_outside_.values.empty()) return 0;
+  // On the exact range of the values outside, so none lies outside that.
+  Counting outside(first_outside_.values, second_outside_.within, second_outside_.values.size(),
+                   team);
+  outside.reserve(second_outside_.values.size(), team.parts());
+  outside.add_second(second_outside_.values, team);
+  return outside.tally(team);
 }
 
 }  // namespace matchcount

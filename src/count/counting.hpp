@@ -51,9 +51,11 @@ struct CountedLists {
 // Both the library and the program count through this.
 class Counting {
  public:
-  // Counts or groups the first list, whose key range is given, on the team: counted in a table
-  // where it spans few keys and neither list, of at most `second_size` entries, is so long that a
-  // counter could overflow; grouped otherwise.
+  // Counts or groups the first list on the team, on the key range given: counted in a table
+  // where that spans few keys and neither list, of at most `second_size` entries, is so long that
+  // a counter could overflow; grouped otherwise. A range that spans few keys is the list's own;
+  // a wider one may be a guess, whose values outside are counted apart with the second list's
+  // that could pair with them.
   Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
            Team& team);
   // Groups a first list of `size` entries whose key range is given, which come in a part for
@@ -99,6 +101,9 @@ class Counting {
  private:
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
+  // The pairs the first list's values outside its range make with the second's, on their own
+  // range.
+  [[nodiscard]] std::uint64_t outside_pairs(Team& team) const;
   // Starts a list of `size` entries on the team's threads, reserving room for all its groups or
   // only for what every thread's streams leave part-filled.
   void start(std::size_t size, Team& team, bool reserve_all);
@@ -107,6 +112,10 @@ class Counting {
   Pool pool_;
   std::optional<CountedLists> counted_;  // the lists, where they are counted; grouped otherwise
   std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
+  // Where the range is a guess, the first list's values outside it, and the second list's
+  // outside it within their keys.
+  Outside first_outside_{KeyRange{0, UINT32_MAX}, {}};
+  Outside second_outside_;
 };
 
 }  // namespace matchcount

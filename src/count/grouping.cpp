@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "platform/cache_lines.hpp"
 #include "platform/streaming_stores.hpp"
@@ -116,7 +118,20 @@ struct Scatter<Entry>::State {
   std::span<Buffer<Entry>> buffers;
   std::vector<Entry*> next;            // each group's next free entry in its buffer
   std::vector<std::span<Entry>> room;  // each group's room given, filled before its chunks
+  bool keeping = false;                // whether values outside the range are kept
+  KeyRange keep_within;
+  std::vector<std::int32_t> kept;
 };
+
+namespace {
+
+// Kept out of the scatter's loop, as put() is: values outside the range are seldom kept.
+template <class State>
+[[gnu::noinline]] void keep(State& state, std::int32_t value) {
+  if (state.keep_within.key(value) <= state.keep_within.span) state.kept.push_back(value);
+}
+
+}  // namespace
 
 template <class Entry>
 Scatter<Entry>::Scatter(KeyRange range, Pool& pool, bool streaming,
@@ -143,6 +158,17 @@ void Scatter<Entry>::start_in(std::vector<std::span<Entry>> room) {
     state.places[g] = {room[g].data(), room[g].data() + room[g].size()};
   }
   state.room = std::move(room);
+}
+
+template <class Entry>
+void Scatter<Entry>::keep_outside(KeyRange within) {
+  state_->keeping = true;
+  state_->keep_within = within;
+}
+
+template <class Entry>
+std::vector<std::int32_t>& Scatter<Entry>::kept() {
+  return state_->kept;
 }
 
 template <class Entry>
@@ -174,8 +200,9 @@ std::size_t Scatter<Entry>::add(std::span<const std::int32_t> values) {
 #pragma GCC unroll 4
   for (const std::int32_t value : values) {
     const std::uint32_t key = range.key(value);
-    if (key > range.span) {
+    if (key > range.span) [[unlikely]] {
       ++outside;
+      if (state.keeping) keep(state, value);
       continue;
     }
     const std::size_t g = key >> shift;
@@ -210,28 +237,7 @@ Groups<Entry> Scatter<Entry>::finish() {
   return pieces(state.places, state.room, state.supply);
 }
 
-template <class Entry>
-std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const KeyRange range,
-                                 Pool& pool, Team& team, Buffers<Entry>& buffers) {
-  // Groups that fit in the caches are read back from there by the tally, so only large ones are
-  // written past them.
-  const bool streaming = values.size() * sizeof(Entry) >= tuning::kStreamBytes;
-  std::vector<Groups<Entry>> grouped(team.parts());
-  team.run([&](unsigned part) {
-    Scatter<Entry> scatter(range, pool, streaming, buffers.of(part));
-    const std::span<const std::int32_t> own = share_of(values, part, team.parts());
-    scatter.expect(own.size());
-    scatter.add(own);
-    grouped[part] = scatter.finish();
-  });
-  return grouped;
-}
-
 template class Scatter<std::uint16_t>;
 template class Scatter<std::int32_t>;
-template std::vector<Groups<std::uint16_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                  Team&, Buffers<std::uint16_t>&);
-template std::vector<Groups<std::int32_t>> group(std::span<const std::int32_t>, KeyRange, Pool&,
-                                                 Team&, Buffers<std::int32_t>&);
 
 }  // namespace matchcount

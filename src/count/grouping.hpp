@@ -92,8 +92,13 @@ class Scatter {
   // Each group's entries go first to its room here, whole cache lines, before any chunk of its
   // own: another list's room(), on the same range. Only before the first add().
   void start_in(std::vector<std::span<Entry>> room);
-  // Returns how many of the values lay outside the range, and were dropped.
+  // Values outside the range whose keys lie within `within`'s are kept, in kept(), rather than
+  // dropped. Only before the first add().
+  void keep_outside(KeyRange within);
+  // Returns how many of the values lay outside the range, and were dropped or kept.
   std::size_t add(std::span<const std::int32_t> values);
+  // The values kept outside the range, in the order added.
+  [[nodiscard]] std::vector<std::int32_t>& kept();
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();
   // Once finished, the whole cache lines that each group left unused at the end of its last
@@ -105,13 +110,20 @@ class Scatter {
   std::unique_ptr<State> state_;
 };
 
+// The values outside a grouping's range that it keeps rather than drops: those whose keys lie
+// within `within`'s.
+struct Outside {
+  KeyRange within;
+  std::vector<std::int32_t> values;
+};
+
 // Groups the values whose keys lie in range, on the team's threads, into chunks taken from pool,
-// and drops the rest: those cannot pair with anything in the first list. Returns the groups of
-// each part, grouped apart. Entry is std::uint16_t for a narrow range, and std::int32_t
-// otherwise.
+// and drops the rest, or appends them to `outside` if given where they lie within its keys.
+// Returns the groups of each part, grouped apart. Entry is std::uint16_t for a narrow range, and
+// std::int32_t otherwise.
 template <class Entry>
 std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, KeyRange range, Pool& pool,
-                                 Team& team, Buffers<Entry>& buffers);
+                                 Team& team, Buffers<Entry>& buffers, Outside* outside = nullptr);
 
 // The same for values that fit in cache, into `into`, which it resizes, each group in one piece
 // and each entry its key within the group, for a range whose groups span at most 2^16 keys.

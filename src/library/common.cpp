@@ -2,13 +2,28 @@
 #include <algorithm>
 
 #include "count/counting.hpp"
+#include "count/counts.hpp"
 #include "count/grouping.hpp"
+#include "count/keys.hpp"
 #include "matchcount/matchcount.hpp"
 #include "platform/threads.hpp"
 #include "threads/team.hpp"
 #include "tuning.hpp"
 
 namespace matchcount {
+namespace {
+
+// The first list's range, or for a long list that is grouped a guess at it from a sample.
+KeyRange first_range(std::span<const std::int32_t> first, Team& team) {
+  if (first.size() >= tuning::kSampledList) {
+    const KeyRange sampled = sampled_range(first);
+    const KeyRange guess = widened(sampled);
+    if (!Counts::covers(sampled) && guess.narrow()) return guess;
+  }
+  return key_range(first, team);
+}
+
+}  // namespace
 
 std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::int32_t> second,
                      unsigned threads) {
@@ -18,7 +33,7 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
       std::min<std::size_t>(platform::available_cpus(), entries / tuning::kEntriesPerThread));
   // The threads are started once for the whole call.
   Team team(std::clamp(threads, 1U, std::max(most, 1U)));
-  Counting counting(first, key_range(first, team), second.size(), team);
+  Counting counting(first, first_range(first, team), second.size(), team);
   counting.reserve(second.size(), team.parts());
   counting.add_second(second, team);
   return counting.tally(team);

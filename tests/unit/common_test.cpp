@@ -146,6 +146,26 @@ TEST(Common, MillionsOfEntries) {
   }
 }
 
+TEST(Common, LongListsWithValuesFarFromTheRest) {
+  // Sentinels at the ends of the lists, values far from the rest among them, too few or too
+  // many to be left out of a range guessed from a sample.
+  std::mt19937_64 random(13);
+  for (const std::size_t far_every : {0, 50'000, 50}) {
+    Values first(400'000);
+    Values second(400'000);
+    for (Values* values : {&first, &second}) {
+      for (std::size_t i = 0; i < values->size(); ++i) {
+        const bool far = far_every != 0 && i % far_every == 1;
+        (*values)[i] = static_cast<std::int32_t>(random() % 2'000'000) + (far ? 1 << 30 : 0);
+      }
+      values->front() = kMin;
+      values->back() = kMax;
+    }
+    SCOPED_TRACE(far_every);
+    check(first, second);
+  }
+}
+
 TEST(Common, OneValueMoreOftenThanANarrowCounterHolds) {
   // Over 65,535 of one value in a group, beside values that spread the groups wide.
   Values first(200'000, 12345);

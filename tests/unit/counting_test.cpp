@@ -1,10 +1,12 @@
-// A grouped first list given back as values, and the guess at a list's range from a sample's.
+// A grouped first list given back as values, values outside a guessed range counted apart, and
+// the guess at a list's range from a sample's.
 #include "count/counting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -33,6 +35,65 @@ TEST(Counting, GivesTheFirstListsGroupsBackAsItsValues) {
     std::ranges::sort(given);
     std::ranges::sort(first);
     EXPECT_EQ(given, first) << low;
+  }
+}
+
+std::uint64_t shared(std::vector<std::int32_t> first, std::vector<std::int32_t> second) {
+  std::ranges::sort(first);
+  std::ranges::sort(second);
+  std::vector<std::int32_t> both;
+  std::ranges::set_intersection(first, second, std::back_inserter(both));
+  return both.size();
+}
+
+TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
+  using Values = std::vector<std::int32_t>;
+  constexpr std::int32_t kMin = INT32_MIN;
+  constexpr std::int32_t kMax = INT32_MAX;
+  Values many_far(50'000);
+  std::mt19937 random(5);
+  std::ranges::generate(
+      many_far, [&] { return 100'000'000 + static_cast<std::int32_t>(random() % 1'000'000); });
+  struct Case {
+    const char* name;
+    Values first_far, second_far;
+  };
+  const Case cases[] = {
+      {"ends of the range", {kMin, kMax}, {kMax, kMin, kMin}},
+      {"repeated",
+       {1 << 30, 1 << 30, 1 << 30, -(1 << 30)},
+       {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)}},
+      {"in the second list alone", {}, {kMax, 5'000'000}},
+      {"in the first list alone", {kMax, 5'000'000}, {}},
+      {"between the first list's, pairing with none",
+       {kMin, kMax},
+       {kMin + 1, 0x40000000, kMax - 1}},
+      {"many, over a range of their own", many_far,
+       Values(many_far.begin(), many_far.begin() + 30'000)},
+  };
+  // Groups of 16-bit keys, and groups of values.
+  for (const std::int32_t half : {1'000'000, 1 << 30}) {
+    const Values ends{-half, half};
+    const KeyRange guess = key_range(ends);
+    std::uniform_int_distribution<std::int32_t> within(-half, half);
+    for (const Case& test : cases) {
+      Values first(200'000);
+      Values second(200'000);
+      std::ranges::generate(first, [&] { return within(random); });
+      std::ranges::generate(second, [&] { return within(random); });
+      first.insert(first.end(), test.first_far.begin(), test.first_far.end());
+      second.insert(second.end(), test.second_far.begin(), test.second_far.end());
+      std::ranges::shuffle(first, random);
+      std::ranges::shuffle(second, random);
+      const std::uint64_t expected = shared(first, second);
+      for (const unsigned threads : {1U, 3U}) {
+        Team team(threads);
+        Counting counting(first, guess, second.size(), team);
+        counting.reserve(second.size(), team.parts());
+        counting.add_second(second, team);
+        EXPECT_EQ(counting.tally(team), expected) << test.name << ", " << half << ", " << threads;
+      }
+    }
   }
 }
 
