@@ -35,14 +35,15 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
     return;
   }
   reserve(first.size(), team.parts());
+  Outside outside;
   std::visit(
       [&](auto& lists) {
-        lists.first = group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()),
-                            &first_outside_);
+        lists.first =
+            group(first, range_, pool_, team, lists.buffers_for(range_, team.parts()), &outside);
         lists.first_done = true;
       },
       lists_);
-  if (!first_outside_.values.empty()) second_outside_.within = key_range(first_outside_.values);
+  add_outside(std::move(outside.kept));
 }
 
 Counting::Counting(KeyRange range, std::size_t size, Team& team)
@@ -76,14 +77,28 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
         [&](unsigned part) { seconds[part].add_within(share_of(values, part, team.parts())); });
     return;
   }
+  Outside outside{&outside_, {}, {}};
   std::visit(
       [&](auto& lists) {
         std::ranges::move(
             group(values, range_, pool_, team, lists.buffers_for(range_, team.parts()),
-                  first_outside_.values.empty() ? nullptr : &second_outside_),
+                  outside_.empty() ? nullptr : &outside),
             std::back_inserter(lists.second));
       },
       lists_);
+  add_counts(outside);
+}
+
+void Counting::add_outside(std::vector<std::int32_t> values) {
+  if (values.empty()) return;
+  outside_ = OutsideValues(std::move(values));
+  outside_counts_.assign(outside_.size(), 0);
+}
+
+void Counting::add_counts(const Outside& outside) {
+  for (std::size_t place = 0; place < outside.counts.size(); ++place) {
+    outside_counts_[place] += outside.counts[place];
+  }
 }
 
 void Counting::start(std::size_t size, Team& team, bool reserve_all) {
@@ -100,6 +115,7 @@ void Counting::start(std::size_t size, Team& team, bool reserve_all) {
         std::vector<std::optional<Scatter<Entry>>> made(parts);
         team.run([&](unsigned part) {
           Scatter<Entry>& scatter = made[part].emplace(range_, pool_, streaming, buffers.of(part));
+          if (lists.first_done && !outside_.empty()) scatter.keep_outside(&outside_);
           scatter.expect((size + parts - 1) / parts);
           if (part < lists.room.size()) scatter.start_in(std::move(lists.room[part]));
         });
@@ -137,6 +153,7 @@ void Counting::finish() {
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         std::vector<Groups<Entry>> parts = std::move(lists.finished);
+        for (Scatter<Entry>& scatter : lists.coming) add_counts(scatter.outside());
         lists.coming.clear();
         lists.finished.clear();
         if (lists.first_done) {
@@ -190,19 +207,10 @@ std::uint64_t Counting::tally(Team& team) const {
           found[part] = matchcount::tally(std::span(lists.first), std::span(lists.second), range_,
                                           cuts[part], cuts[part + 1], parts);
         });
-        return std::accumulate(found.begin(), found.end(), std::uint64_t{0}) + outside_pairs(team);
+        return std::accumulate(found.begin(), found.end(), std::uint64_t{0}) +
+               outside_.pairs(outside_counts_);
       },
       lists_);
-}
-
-std::uint64_t Counting::outside_pairs(Team& team) const {
-  if (first_outside_.values.empty() || second_outside_.values.empty()) return 0;
-  // On the exact range of the values outside, so none lies outside that.
-  Counting outside(first_outside_.values, second_outside_.within, second_outside_.values.size(),
-                   team);
-  outside.reserve(second_outside_.values.size(), team.parts());
-  outside.add_second(second_outside_.values, team);
-  return outside.tally(team);
 }
 
 }  // namespace matchcount

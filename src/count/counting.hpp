@@ -12,6 +12,7 @@
 #include "count/counts.hpp"
 #include "count/grouping.hpp"
 #include "count/list.hpp"
+#include "count/outside.hpp"
 
 namespace matchcount {
 
@@ -83,6 +84,12 @@ class Counting {
   // Part `part` of the list being added to takes about this many values, all told, where that
   // is known better than as an equal share of the list's.
   void expect(unsigned part, std::size_t values);
+  // The first list's values outside the range, which was a guess at it, given apart rather than
+  // added: they are counted apart, with the second list's that pair with them. Before
+  // start_second().
+  void add_outside(std::vector<std::int32_t> values);
+  // How many different values of the first list lay outside the range.
+  [[nodiscard]] std::size_t outside_values() const { return outside_.size(); }
   // The first list is whole: the second list's values come next, on the team's threads.
   void start_second(std::size_t size, Team& team);
   // Part `part` of the list being added to is whole: its groups are made ready on the part's
@@ -101,9 +108,9 @@ class Counting {
  private:
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
-  // The pairs the first list's values outside its range make with the second's, on their own
+  // Adds how often a part of the second list held each of the first list's values outside the
   // range.
-  [[nodiscard]] std::uint64_t outside_pairs(Team& team) const;
+  void add_counts(const Outside& outside);
   // Starts a list of `size` entries on the team's threads, reserving room for all its groups or
   // only for what every thread's streams leave part-filled.
   void start(std::size_t size, Team& team, bool reserve_all);
@@ -112,10 +119,10 @@ class Counting {
   Pool pool_;
   std::optional<CountedLists> counted_;  // the lists, where they are counted; grouped otherwise
   std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
-  // Where the range is a guess, the first list's values outside it, and the second list's
-  // outside it within their keys.
-  Outside first_outside_{KeyRange{0, UINT32_MAX}, {}};
-  Outside second_outside_;
+  // Where the range is a guess, the first list's values outside it, and how often the second
+  // list holds each.
+  OutsideValues outside_;
+  std::vector<std::uint64_t> outside_counts_;
 };
 
 }  // namespace matchcount

@@ -17,19 +17,17 @@ std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const Key
   // written past them.
   const bool streaming = values.size() * sizeof(Entry) >= tuning::kStreamBytes;
   std::vector<Groups<Entry>> grouped(team.parts());
-  std::vector<std::vector<std::int32_t>> kept(outside != nullptr ? team.parts() : 0);
+  std::vector<Outside> kept(outside != nullptr ? team.parts() : 0);
   team.run([&](unsigned part) {
     Scatter<Entry> scatter(range, pool, streaming, buffers.of(part));
-    if (outside != nullptr) scatter.keep_outside(outside->within);
+    if (outside != nullptr) scatter.keep_outside(outside->of);
     const std::span<const std::int32_t> own = share_of(values, part, team.parts());
     scatter.expect(own.size());
     scatter.add(own);
     grouped[part] = scatter.finish();
-    if (outside != nullptr) kept[part] = std::move(scatter.kept());
+    if (outside != nullptr) kept[part] = std::move(scatter.outside());
   });
-  for (const std::vector<std::int32_t>& part : kept) {
-    outside->values.insert(outside->values.end(), part.begin(), part.end());
-  }
+  for (const Outside& part : kept) add_to(*outside, part);
   return grouped;
 }
 

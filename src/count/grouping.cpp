@@ -119,8 +119,7 @@ struct Scatter<Entry>::State {
   std::vector<Entry*> next;            // each group's next free entry in its buffer
   std::vector<std::span<Entry>> room;  // each group's room given, filled before its chunks
   bool keeping = false;                // whether values outside the range are kept
-  KeyRange keep_within;
-  std::vector<std::int32_t> kept;
+  Outside outside;
 };
 
 namespace {
@@ -128,7 +127,12 @@ namespace {
 // Kept out of the scatter's loop, as put() is: values outside the range are seldom kept.
 template <class State>
 [[gnu::noinline]] void keep(State& state, std::int32_t value) {
-  if (state.keep_within.key(value) <= state.keep_within.span) state.kept.push_back(value);
+  Outside& outside = state.outside;
+  if (outside.of == nullptr) {
+    outside.kept.push_back(value);
+  } else if (const auto place = outside.of->find(value)) {
+    ++outside.counts[*place];
+  }
 }
 
 }  // namespace
@@ -161,14 +165,15 @@ void Scatter<Entry>::start_in(std::vector<std::span<Entry>> room) {
 }
 
 template <class Entry>
-void Scatter<Entry>::keep_outside(KeyRange within) {
+void Scatter<Entry>::keep_outside(const OutsideValues* of) {
   state_->keeping = true;
-  state_->keep_within = within;
+  state_->outside.of = of;
+  if (of != nullptr) state_->outside.counts.assign(of->size(), 0);
 }
 
 template <class Entry>
-std::vector<std::int32_t>& Scatter<Entry>::kept() {
-  return state_->kept;
+Outside& Scatter<Entry>::outside() {
+  return state_->outside;
 }
 
 template <class Entry>

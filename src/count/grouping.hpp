@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "count/keys.hpp"
+#include "count/outside.hpp"
 #include "count/pool.hpp"
 #include "platform/cache_lines.hpp"
 #include "threads/team.hpp"
@@ -92,13 +93,13 @@ class Scatter {
   // Each group's entries go first to its room here, whole cache lines, before any chunk of its
   // own: another list's room(), on the same range. Only before the first add().
   void start_in(std::vector<std::span<Entry>> room);
-  // Values outside the range whose keys lie within `within`'s are kept, in kept(), rather than
-  // dropped. Only before the first add().
-  void keep_outside(KeyRange within);
+  // Values outside the range are kept in outside() rather than dropped, or where `of` is given,
+  // those among its values are counted there. Only before the first add().
+  void keep_outside(const OutsideValues* of);
   // Returns how many of the values lay outside the range, and were dropped or kept.
   std::size_t add(std::span<const std::int32_t> values);
-  // The values kept outside the range, in the order added.
-  [[nodiscard]] std::vector<std::int32_t>& kept();
+  // What was kept of the values outside the range.
+  [[nodiscard]] Outside& outside();
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();
   // Once finished, the whole cache lines that each group left unused at the end of its last
@@ -110,15 +111,8 @@ class Scatter {
   std::unique_ptr<State> state_;
 };
 
-// The values outside a grouping's range that it keeps rather than drops: those whose keys lie
-// within `within`'s.
-struct Outside {
-  KeyRange within;
-  std::vector<std::int32_t> values;
-};
-
 // Groups the values whose keys lie in range, on the team's threads, into chunks taken from pool,
-// and drops the rest, or appends them to `outside` if given where they lie within its keys.
+// and drops the rest, or keeps them in `outside` if given, as a scatter does for its `of`.
 // Returns the groups of each part, grouped apart. Entry is std::uint16_t for a narrow range, and
 // std::int32_t otherwise.
 template <class Entry>

@@ -1,5 +1,6 @@
 // The library's entry: the pairs two arrays share, on as many threads as pay.
 #include <algorithm>
+#include <optional>
 
 #include "count/counting.hpp"
 #include "count/counts.hpp"
@@ -33,10 +34,16 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
       std::min<std::size_t>(platform::available_cpus(), entries / tuning::kEntriesPerThread));
   // The threads are started once for the whole call.
   Team team(std::clamp(threads, 1U, std::max(most, 1U)));
-  Counting counting(first, first_range(first, team), second.size(), team);
-  counting.reserve(second.size(), team.parts());
-  counting.add_second(second, team);
-  return counting.tally(team);
+  std::optional<Counting> counting;
+  counting.emplace(first, first_range(first, team), second.size(), team);
+  // A guess that left out many values would cost a search for each of the second list's outside
+  // it: the list is grouped again, on its own range.
+  if (counting->outside_values() > tuning::kMostOutside) {
+    counting.emplace(first, key_range(first, team), second.size(), team);
+  }
+  counting->reserve(second.size(), team.parts());
+  counting->add_second(second, team);
+  return counting->tally(team);
 }
 
 std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::int32_t> second) {

@@ -147,10 +147,11 @@ TEST(Common, MillionsOfEntries) {
 }
 
 TEST(Common, LongListsWithValuesFarFromTheRest) {
-  // Sentinels at the ends of the lists, values far from the rest among them, too few or too
-  // many to be left out of a range guessed from a sample.
+  // Sentinels at the ends of the lists, and values far from the rest among them: a few; more
+  // than are counted apart, where a sample of every 97th would miss them all; and so many that
+  // any sample holds some.
   std::mt19937_64 random(13);
-  for (const std::size_t far_every : {0, 50'000, 50}) {
+  for (const std::size_t far_every : {0, 50'000, 97, 50}) {
     Values first(400'000);
     Values second(400'000);
     for (Values* values : {&first, &second}) {
