@@ -89,8 +89,9 @@ inline constexpr std::size_t kFreed = std::size_t{1} << 16;
 // Counting.
 
 // A long first list is grouped on a range guessed from this many of its values, widened, rather
-// than on its own, which takes a pass over the whole list: 4 to 5 % of `common(a, b, 1)`. Values
-// outside the guess, such as a few far from the rest, are counted apart.
+// than on its own, which takes a pass over the whole list: 4 to 5 % of `common(a, b, 1)`. The
+// program guesses so from a sample of its first windows. Values outside the guess, such as a few
+// far from the rest, are counted apart.
 inline constexpr std::size_t kSampled = 4096;
 // Lists at least this long are sampled so: a sample of a 64th of the list at most.
 inline constexpr std::size_t kSampledList = kSampled * 64;
@@ -99,6 +100,7 @@ inline constexpr std::size_t kSampledList = kSampled * 64;
 inline constexpr std::size_t kSampledApart = 4;
 // The most different values outside a guessed range that are counted apart, each of the second
 // list's values outside it looked up among them: a list with more is grouped on its own range.
+// The program holds those outside until they are whole, so it stops at as many in all.
 inline constexpr std::size_t kMostOutside = 4096;
 
 // Lists whose first spans at most this many keys are counted in one table of counters, 256 KiB,

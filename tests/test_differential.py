@@ -61,39 +61,44 @@ class Differential(unittest.TestCase):
     def test_large_lists(self):
         rng = random.Random(7)
         n = 200_000
-        # (range of the first list, range of the second, whether the first is sorted, its last
-        # value): few keys are counted in tables, and a first list that widens past them, slowly
-        # when sorted, goes back to a list part of the way through. A list grouped as it is read,
-        # on the range of its first values, is grouped again once a value falls outside, in the
-        # middle or as its last entry. The last case holds the smallest value and many in the
-        # top group, which builds with small sizes tally in slices up to the largest value.
-        for first_range, second_range, ordered, last in [
-                ((-50_000, 50_000), (-50_000, 50_000), False, None),
-                ((-2**31, 2**31 - 1), (-2**31, 2**31 - 1), False, None),
-                ((-1000, 1000), (-10**6, 10**6), False, None),
-                ((0, 2**20), (-2**20, 0), False, None),
-                ((0, 9), (0, 9), False, None),
-                ((5, 5), (0, 10), False, None),
-                ((-10**6, 10**6), (-10**6, 10**6), True, None),
-                ((-10**6, 10**6), (-10**6, 10**6), False, 2**31 - 1),
-                ((2**31 - 2**22, 2**31 - 1), (2**31 - 2**22, 2**31 - 1), False, None)]:
+        # (range of the first list, range of the second, whether the first is sorted, values far
+        # from the rest by their places in it): few keys are counted in tables, and a first list
+        # that widens past them, slowly when sorted, goes back to a list part of the way
+        # through. A list grouped as it is read, on the range of a sample of its first values,
+        # counts a few values outside that apart, as sentinels at its ends, and is grouped again
+        # once thousands fall outside. The last case holds the smallest value and many in the top
+        # group, which builds with small sizes tally in slices up to the largest value.
+        top = 2**31 - 1
+        many_far = {place: 2**30 + place for place in range(n // 2, n // 2 + 5000)}
+        for first_range, second_range, ordered, far in [
+                ((-50_000, 50_000), (-50_000, 50_000), False, {}),
+                ((-2**31, top), (-2**31, top), False, {}),
+                ((-1000, 1000), (-10**6, 10**6), False, {}),
+                ((0, 2**20), (-2**20, 0), False, {}),
+                ((0, 9), (0, 9), False, {}),
+                ((5, 5), (0, 10), False, {}),
+                ((-10**6, 10**6), (-10**6, 10**6), True, {}),
+                ((-10**6, 10**6), (-10**6, 10**6), False, {n - 1: top}),
+                ((-10**6, 10**6), (-10**6, 10**6), False, {0: -2**31, 1: 3 * 10**8, n - 1: top}),
+                ((-10**6, 10**6), (-10**6, 10**6), False, many_far),
+                ((2**31 - 2**22, top), (2**31 - 2**22, top), False, {})]:
             first = [rng.randint(*first_range) for _ in range(n)]
             if first_range[0] == 2**31 - 2**22:
                 first[n // 2] = -2**31
-                first[:1000] = [2**31 - 1] * 1000
+                first[:1000] = [top] * 1000
             if ordered:
                 first.sort()
-            if last is not None:
-                first[-1] = last
+            for place, value in far.items():
+                first[place] = value
             second = [rng.randint(*second_range) for _ in range(n)]
-            # Some shared values, wherever the ranges allow.
+            # Some shared values, wherever the ranges allow, and the far values at most twice.
             second[::3] = first[::3]
-            if last is not None:
-                second[1] = last
+            far_values = sorted(far.values())[:100]
+            second[1:1 + 2 * len(far_values)] = far_values * 2
             data = harness.encode(n, *first, *second, 0, sep="\n")
             for via_file in (False, True):
                 with self.subTest(first_range=first_range, second_range=second_range,
-                                  ordered=ordered, last=last, via_file=via_file):
+                                  ordered=ordered, far=len(far), via_file=via_file):
                     result = harness.run(data, via_file=via_file)
                     self.assertEqual((result.stdout, result.status),
                                      (str(oracle(first, second)).encode(), 0))

@@ -153,7 +153,7 @@ void Counting::finish() {
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         std::vector<Groups<Entry>> parts = std::move(lists.finished);
-        for (Scatter<Entry>& scatter : lists.coming) add_counts(scatter.outside());
+        for (Scatter<Entry>& scatter : lists.coming) add_counts(scatter.kept_outside());
         lists.coming.clear();
         lists.finished.clear();
         if (lists.first_done) {

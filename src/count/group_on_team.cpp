@@ -25,7 +25,7 @@ std::vector<Groups<Entry>> group(std::span<const std::int32_t> values, const Key
     scatter.expect(own.size());
     scatter.add(own);
     grouped[part] = scatter.finish();
-    if (outside != nullptr) kept[part] = std::move(scatter.outside());
+    if (outside != nullptr) kept[part] = std::move(scatter.kept_outside());
   });
   for (const Outside& part : kept) add_to(*outside, part);
   return grouped;

@@ -172,7 +172,7 @@ void Scatter<Entry>::keep_outside(const OutsideValues* of) {
 }
 
 template <class Entry>
-Outside& Scatter<Entry>::outside() {
+Outside& Scatter<Entry>::kept_outside() {
   return state_->outside;
 }
 

@@ -93,13 +93,13 @@ class Scatter {
   // Each group's entries go first to its room here, whole cache lines, before any chunk of its
   // own: another list's room(), on the same range. Only before the first add().
   void start_in(std::vector<std::span<Entry>> room);
-  // Values outside the range are kept in outside() rather than dropped, or where `of` is given,
-  // those among its values are counted there. Only before the first add().
+  // Values outside the range are kept in kept_outside() rather than dropped, or where `of` is
+  // given, those among its values are counted there. Only before the first add().
   void keep_outside(const OutsideValues* of);
   // Returns how many of the values lay outside the range, and were dropped or kept.
   std::size_t add(std::span<const std::int32_t> values);
   // What was kept of the values outside the range.
-  [[nodiscard]] Outside& outside();
+  [[nodiscard]] Outside& kept_outside();
   // The groups of every value added; nothing may be added after.
   Groups<Entry> finish();
   // Once finished, the whole cache lines that each group left unused at the end of its last

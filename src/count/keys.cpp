@@ -2,7 +2,6 @@
 #include "count/keys.hpp"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <vector>
 
@@ -23,14 +22,26 @@ KeyRange range_of(std::span<const std::int32_t> values) {
 
 KeyRange key_range(std::span<const std::int32_t> values) { return range_of(values); }
 
-KeyRange sampled_range(std::span<const std::int32_t> values) {
-  std::array<std::int32_t, tuning::kSampled> sample{};
-  const std::size_t stride = values.size() / sample.size();
-  for (std::size_t i = 0; i < sample.size(); ++i) sample[i] = values[i * stride];
+KeyRange sampled_range(std::span<const std::span<const std::int32_t>> parts) {
+  const std::size_t values = std::accumulate(
+      parts.begin(), parts.end(), std::size_t{0},
+      [](std::size_t sum, std::span<const std::int32_t> part) { return sum + part.size(); });
+  const std::size_t stride = std::max<std::size_t>(values / tuning::kSampled, 1);
+  std::vector<std::int32_t> sample;
+  sample.reserve(std::min(values, tuning::kSampled));
+  std::size_t next = 0;  // the next value sampled, counted over all parts
+  std::size_t before = 0;
+  for (const auto part : parts) {
+    for (; next < before + part.size() && sample.size() < tuning::kSampled; next += stride) {
+      sample.push_back(part[next - before]);
+    }
+    before += part.size();
+  }
   std::ranges::sort(sample);
+  const std::size_t apart = std::min(tuning::kSampledApart, sample.size() / 8);
   const KeyRange keys;
-  const std::uint32_t low = keys.key(sample[tuning::kSampledApart]);
-  return {low, keys.key(sample[sample.size() - 1 - tuning::kSampledApart]) - low};
+  const std::uint32_t low = keys.key(sample[apart]);
+  return {low, keys.key(sample[sample.size() - 1 - apart]) - low};
 }
 
 KeyRange key_range(std::span<const std::int32_t> values, Team& team) {

@@ -69,9 +69,10 @@ inline KeyRange widened(KeyRange range) {
 // The range of the keys of these values, the smallest at key 0: on this thread, or on a team.
 KeyRange key_range(std::span<const std::int32_t> values);
 KeyRange key_range(std::span<const std::int32_t> values, Team& team);
-// The range of the keys of tuning::kSampled values spread evenly over these, at least as many,
-// less the tuning::kSampledApart smallest and largest, which may lie far from the rest: a list's
-// ends often hold sentinels.
-KeyRange sampled_range(std::span<const std::int32_t> values);
+// The range of the keys of a sample of up to tuning::kSampled values spread evenly over the
+// parts' values, of which there is at least one, less up to tuning::kSampledApart of the
+// sample's smallest and largest, which may lie far from the rest: a list's ends often hold
+// sentinels.
+KeyRange sampled_range(std::span<const std::span<const std::int32_t>> parts);
 
 }  // namespace matchcount

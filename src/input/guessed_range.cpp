@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <numeric>
 #include <span>
 #include <vector>
 
+#include "count/keys.hpp"
 #include "input/list_sink.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 
@@ -19,9 +21,14 @@ void ListSink::guess_range(std::uint64_t have) {
     hold_counted(part);
     firsts[p] = part.held_first = part.held.size();
   });
-  const std::optional<KeyRange> range = held_range(firsts);
-  if (!range || !widened(*range).narrow()) return;
-  guess_ = widened(*range);
+  std::vector<std::span<const std::int32_t>> held;
+  for (unsigned p = 0; p < parts_.size(); ++p) {
+    if (firsts[p] != 0) held.push_back(parts_[p]->held.entries().first(firsts[p]));
+  }
+  if (held.empty()) return;
+  const KeyRange range = widened(sampled_range(held));
+  if (!range.narrow()) return;
+  guess_ = range;
   groups_ = std::make_unique<Counting>(guess_, size_, team_);
   reserve_on_guess(have);
   guessing_ = true;
@@ -49,9 +56,19 @@ void ListSink::reserve_on_guess(std::uint64_t have) {
   reserved_ = room;
 }
 
-bool ListSink::fell_outside() const {
-  return std::any_of(parts_.begin(), parts_.end(),
-                     [](const auto& part) { return part->outside != 0; });
+bool ListSink::too_many_outside() const {
+  return std::accumulate(parts_.begin(), parts_.end(), std::size_t{0},
+                         [](std::size_t sum, const auto& part) { return sum + part->outside; }) >
+         tuning::kMostOutside;
+}
+
+std::vector<std::int32_t> ListSink::held_outside(const std::vector<std::size_t>& firsts) const {
+  std::vector<std::int32_t> outside;
+  for (unsigned p = 0; p < parts_.size(); ++p) {
+    const auto held = parts_[p]->held.entries().first(firsts[p]);
+    outside.insert(outside.end(), held.begin(), held.end());
+  }
+  return outside;
 }
 
 std::size_t ListSink::group_held_on_guess(unsigned p, std::size_t firsts) {
@@ -76,11 +93,13 @@ std::size_t ListSink::group_held_on_guess(unsigned p, std::size_t firsts) {
 
 bool ListSink::finish_on_guess(std::vector<std::size_t>& firsts) {
   team_.run([&](unsigned p) { firsts[p] = group_held_on_guess(p, firsts[p]); });
-  if (fell_outside()) {
+  if (too_many_outside()) {
     stop_guessing(firsts);
     return false;
   }
   finish_grouping();
+  // The parts hold only the first list's values outside the guess, before the second's.
+  groups_->add_outside(held_outside(firsts));
   groups_->start_second(size_, team_);
   team_.run([&](unsigned p) {
     Part& part = *parts_[p];

@@ -112,7 +112,7 @@ void ListSink::close_first(std::span<const std::size_t> taken) {
   }
   if (start >= size_) {
     group_first(firsts);
-  } else if (guessing_ && fell_outside()) {
+  } else if (guessing_ && too_many_outside()) {
     stop_guessing(firsts);
   } else if (guessing_) {
     reserve_on_guess(start);

@@ -20,9 +20,10 @@ namespace matchcount {
 
 // The first list is counted in a table on each thread while its values span few keys, and the
 // windows keep to its entries meanwhile; once they spread wider it is held where its parts were
-// read. If its first windows span a narrow range, it is grouped as it is read instead, on that
-// range widened, and the windows keep to its entries again; only values that fall outside are
-// held, and once one does, the groups go back to the held lists. A held list is grouped once it is
+// read. If a sample of its first windows spans a narrow range, it is grouped as it is read
+// instead, on that range widened, and the windows keep to its entries again; only values that
+// fall outside are held, to be counted apart, and once more than a few thousand do, the groups go
+// back to the held lists. A held list is grouped once it is
 // whole, each run handing its storage to the groups. The second list is counted within the first's
 // keys, or grouped as it is read. Numbers of a window that may run past the lists are held apart
 // until it is known which are entries.
@@ -90,7 +91,7 @@ class ListSink final : public NumberSink {
   // counted and the first `firsts` it holds. Returns whether they do.
   bool count_first(const std::vector<std::size_t>& firsts);
   // Groups the first list as it is read from now on, and the `have` values held so far, on the
-  // range of those widened, if that is narrow.
+  // range of a sample of those widened, if that is narrow.
   void guess_range(std::uint64_t have);
   // Room for the first list's groups once `have` of its entries are read: as the lists' own
   // storage does, it grows with the entries the input delivers, so that a length the input does
@@ -98,14 +99,18 @@ class ListSink final : public NumberSink {
   void reserve_on_guess(std::uint64_t have);
   // Holds the values outside the guessed range.
   void hold_outside(Part& part, std::span<const std::int32_t> values) const;
-  // Whether any value of the first list has fallen outside the guessed range.
-  [[nodiscard]] bool fell_outside() const;
+  // Whether more of the first list's values have fallen outside the guessed range than are
+  // counted apart.
+  [[nodiscard]] bool too_many_outside() const;
+  // The first `firsts` values each part holds, those of the first list outside the guess.
+  [[nodiscard]] std::vector<std::int32_t> held_outside(
+      const std::vector<std::size_t>& firsts) const;
   // Part p groups the first `firsts` values it holds on the guessed range, but those outside it,
   // which stay; returns how many of the first list's it holds then.
   std::size_t group_held_on_guess(unsigned p, std::size_t firsts);
   // The first list is whole, each part holding `firsts` of its values: groups those on the
-  // guessed range, and starts the second list's groups. Returns false, the groups gone back to
-  // the held lists, if any value lay outside the range.
+  // guessed range, those outside it apart, and starts the second list's groups. Returns false,
+  // the groups gone back to the held lists, if too many values lay outside the range.
   bool finish_on_guess(std::vector<std::size_t>& firsts);
   // The values grouped on the guess go back to the held lists, each part holding `firsts` of
   // the first list's, which are updated; the list is held from then on.
@@ -131,9 +136,9 @@ class ListSink final : public NumberSink {
   bool counting_first_ = true;        // whether every part still counts the first list
   bool guessed_ = false;              // whether the first list's range has been guessed
   bool guessing_ = false;             // whether it is grouped on that guess as it is read
-  KeyRange guess_;                    // the first list's range, guessed from its first windows
-  std::uint64_t reserved_ = 0;        // entries of the first list its groups have room for
-  std::uint64_t have_ = 0;            // entries before the window open
+  KeyRange guess_;  // the first list's range, guessed from a sample of its first windows
+  std::uint64_t reserved_ = 0;  // entries of the first list its groups have room for
+  std::uint64_t have_ = 0;      // entries before the window open
   Keep keep_ = Keep::count_first;
 };
 

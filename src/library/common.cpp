@@ -17,7 +17,8 @@ namespace {
 // The first list's range, or for a long list that is grouped a guess at it from a sample.
 KeyRange first_range(std::span<const std::int32_t> first, Team& team) {
   if (first.size() >= tuning::kSampledList) {
-    const KeyRange sampled = sampled_range(first);
+    const std::span<const std::int32_t> whole[] = {first};
+    const KeyRange sampled = sampled_range(whole);
     const KeyRange guess = widened(sampled);
     if (!Counts::covers(sampled) && guess.narrow()) return guess;
   }
