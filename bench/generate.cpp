@@ -11,6 +11,8 @@
 //   sorted   uniform values, the first list ascending and the second descending
 //   crlf     uniform values, one to a line, with CR LF line ends
 //   padded   uniform values, their digits zero-padded to 12
+//   ends     uniform values, each list starting with the smallest 32-bit value and ending with
+//            the largest, as sentinels
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -95,12 +97,12 @@ int main(int argc, char** argv) {
   std::uint64_t state = argc >= 4 ? std::stoull(argv[3]) : 1;
   const std::string shape = argc == 5 ? argv[4] : "uniform";
   const std::vector<std::string> shapes{"uniform", "full", "digits", "one",
-                                        "sorted",  "crlf", "padded"};
+                                        "sorted",  "crlf", "padded", "ends"};
   if (n < 0 || n > INT32_MAX || range < 0 || range > (std::int64_t{1} << 26) ||
       std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
     std::fputs(
         "matchcount-generate: N must be 0 to 2^31-1, RANGE 0 to 2^26, and SHAPE one of "
-        "uniform full digits one sorted crlf padded\n",
+        "uniform full digits one sorted crlf padded ends\n",
         stderr);
     return 2;
   }
@@ -143,6 +145,13 @@ int main(int argc, char** argv) {
     const std::int64_t base = shape == "digits" ? 0 : range;
     for (int list = 0; list < 2; ++list) {
       for (std::int64_t i = 0; i < n; ++i) {
+        if (shape == "ends" && (i == 0 || i + 1 == n)) {
+          // Both lists hold the same sentinels, which pair with each other.
+          out.put(i == 0 ? INT32_MIN : INT32_MAX);
+          out.text(separator(i));
+          if (list == 1) ++common;
+          continue;
+        }
         const std::int64_t value = draw();
         const auto slot = static_cast<std::size_t>(value + base);
         if (list == 0) {

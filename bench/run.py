@@ -158,6 +158,7 @@ SHAPES = [
     ("sorted", "two", False, 4.0),
     ("crlf", "two", False, 4.0),
     ("padded", "two", False, 4.0),
+    ("ends", "two", False, 4.0),
     ("uniform", "wide", False, 1.25),
     ("uniform", "two", True, 1.6),
 ]
