@@ -2,6 +2,7 @@
 #include "count/keys.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <vector>
 
@@ -37,11 +38,15 @@ KeyRange sampled_range(std::span<const std::span<const std::int32_t>> parts) {
     }
     before += part.size();
   }
-  std::ranges::sort(sample);
   const std::size_t apart = std::min(tuning::kSampledApart, sample.size() / 8);
+  const auto least = sample.begin() + static_cast<std::ptrdiff_t>(apart);
+  const auto most = sample.end() - 1 - static_cast<std::ptrdiff_t>(apart);
   const KeyRange keys;
-  const std::uint32_t low = keys.key(sample[apart]);
-  return {low, keys.key(sample[sample.size() - 1 - apart]) - low};
+  std::ranges::nth_element(sample, least);
+  const std::uint32_t low = keys.key(*least);
+  // The values from least on are no smaller, but may be moved by the second search.
+  std::nth_element(least, most, sample.end());
+  return {low, keys.key(*most) - low};
 }
 
 KeyRange key_range(std::span<const std::int32_t> values, Team& team) {

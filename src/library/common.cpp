@@ -1,5 +1,6 @@
 // The library's entry: the pairs two arrays share, on as many threads as pay.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "count/counting.hpp"
@@ -16,13 +17,17 @@ namespace {
 
 // The first list's range, or for a long list that is grouped a guess at it from a sample.
 KeyRange first_range(std::span<const std::int32_t> first, Team& team) {
-  if (first.size() >= tuning::kSampledList) {
-    const std::span<const std::int32_t> whole[] = {first};
-    const KeyRange sampled = sampled_range(whole);
-    const KeyRange guess = widened(sampled);
-    if (!Counts::covers(sampled) && guess.narrow()) return guess;
-  }
-  return key_range(first, team);
+  if (first.size() < tuning::kSampledList) return key_range(first, team);
+  const std::span<const std::int32_t> whole[] = {first};
+  const KeyRange sampled = sampled_range(whole);
+  const KeyRange guess = widened(sampled);
+  if (!Counts::covers(sampled)) return guess.narrow() ? guess : key_range(first, team);
+  // A table must hold every value of the list, so it takes the list's own range; where a few
+  // values lie far from the rest, the rest are grouped on a guess just too wide for a table.
+  const KeyRange own = key_range(first, team);
+  if (Counts::covers(own)) return own;
+  const std::uint32_t span = std::max(guess.span, tuning::kSmallRangeKeys);
+  return {std::min(guess.low, UINT32_MAX - span), span};
 }
 
 }  // namespace

@@ -149,20 +149,22 @@ TEST(Common, MillionsOfEntries) {
 TEST(Common, LongListsWithValuesFarFromTheRest) {
   // Sentinels at the ends of the lists, and values far from the rest among them: a few; more
   // than are counted apart, where a sample of every 97th would miss them all; and so many that
-  // any sample holds some.
+  // any sample holds some. The rest span many keys, or few enough for a table.
   std::mt19937_64 random(13);
-  for (const std::size_t far_every : {0, 50'000, 97, 50}) {
+  for (const auto& [width, far_every] :
+       {std::pair{2'000'000, 0}, std::pair{2'000'000, 50'000}, std::pair{2'000'000, 97},
+        std::pair{2'000'000, 50}, std::pair{50'000, 0}, std::pair{50'000, 50'000}}) {
     Values first(400'000);
     Values second(400'000);
     for (Values* values : {&first, &second}) {
       for (std::size_t i = 0; i < values->size(); ++i) {
         const bool far = far_every != 0 && i % far_every == 1;
-        (*values)[i] = static_cast<std::int32_t>(random() % 2'000'000) + (far ? 1 << 30 : 0);
+        (*values)[i] = static_cast<std::int32_t>(random() % width) + (far ? 1 << 30 : 0);
       }
       values->front() = kMin;
       values->back() = kMax;
     }
-    SCOPED_TRACE(far_every);
+    SCOPED_TRACE(testing::Message() << width << ", " << far_every);
     check(first, second);
   }
 }

@@ -97,6 +97,22 @@ TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
   }
 }
 
+TEST(KeyRange, SampledLessTheFewSmallestAndLargestValues) {
+  // A sample of every value, this few: the four smallest and four largest are left out, whether
+  // they lie far from the rest or among them.
+  for (const std::size_t far : {4, 3}) {
+    std::vector<std::int32_t> values(far, INT32_MIN);
+    for (std::int32_t value = 0; value < 992; ++value) values.push_back(value);
+    values.insert(values.end(), far, INT32_MAX);
+    const std::span<const std::int32_t> all(values);
+    const std::span<const std::int32_t> parts[] = {all.first(300), all.subspan(300)};
+    const KeyRange range = sampled_range(parts);
+    const auto least = static_cast<std::int32_t>(4 - far);
+    EXPECT_EQ(range.low, KeyRange{}.key(least)) << far;
+    EXPECT_EQ(range.span, 991 - 2 * least) << far;
+  }
+}
+
 TEST(KeyRange, WidenedByAQuarterOfItsSpanEachSideWithinTheKeys) {
   struct Case {
     KeyRange range, widened;
