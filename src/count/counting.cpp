@@ -32,6 +32,8 @@ Counting::Counting(std::span<const std::int32_t> first, KeyRange range, std::siz
     team.run([&](unsigned part) { parts[part].add_within(share_of(first, part, team.parts())); });
     counted_.emplace(CountedLists{Counts(range), std::vector<Counts>(team.parts(), Counts(range))});
     for (const Counts& part : parts) counted_->first.add(part);
+    // A guess at the range may leave values outside the table.
+    if (counted_->first.total() != first.size()) add_outside(values_outside(first, range));
     return;
   }
   reserve(first.size(), team.parts());
@@ -73,8 +75,13 @@ void Counting::grow(std::size_t values) {
 void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
   if (counted_) {
     std::vector<Counts>& seconds = counted_->second;
-    team.run(
-        [&](unsigned part) { seconds[part].add_within(share_of(values, part, team.parts())); });
+    std::vector<Outside> outside(outside_.empty() ? 0 : team.parts(), Outside{&outside_, {}, {}});
+    team.run([&](unsigned part) {
+      const std::span<const std::int32_t> share = share_of(values, part, team.parts());
+      seconds[part].add_within(share);
+      if (!outside.empty()) count_outside(share, range_, outside[part]);
+    });
+    for (const Outside& part : outside) add_counts(part);
     return;
   }
   Outside outside{&outside_, {}, {}};
@@ -196,7 +203,7 @@ std::uint64_t Counting::tally(Team& team) const {
     for (std::size_t part = 1; part < counted_->second.size(); ++part) {
       second.add(counted_->second[part]);
     }
-    return counted_->first.pairs(second);
+    return counted_->first.pairs(second) + outside_.pairs(outside_counts_);
   }
   return std::visit(
       [&](const auto& lists) {

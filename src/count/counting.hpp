@@ -54,9 +54,8 @@ class Counting {
  public:
   // Counts or groups the first list on the team, on the key range given: counted in a table
   // where that spans few keys and neither list, of at most `second_size` entries, is so long that
-  // a counter could overflow; grouped otherwise. A range that spans few keys is the list's own;
-  // a wider one may be a guess, whose values outside are counted apart with the second list's
-  // that could pair with them.
+  // a counter could overflow; grouped otherwise. The range may be a guess at the list's own,
+  // whose values outside are counted apart with the second list's that could pair with them.
   Counting(std::span<const std::int32_t> first, KeyRange range, std::size_t second_size,
            Team& team);
   // Groups a first list of `size` entries whose key range is given, which come in a part for

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace matchcount {
 namespace {
@@ -115,6 +116,10 @@ void Counts::expand_into(List& list) const {
     const std::int32_t value = value_of(base_ + static_cast<std::uint32_t>(at));
     for (std::uint32_t times = table_[at]; times != 0; --times) list.push_back(value);
   }
+}
+
+std::uint64_t Counts::total() const {
+  return std::accumulate(table_.begin(), table_.end(), std::uint64_t{0});
 }
 
 std::uint64_t Counts::pairs(const Counts& other) const {

@@ -40,6 +40,8 @@ class Counts {
   void expand_into(List& list) const;
 
   [[nodiscard]] bool empty() const { return table_.empty(); }
+  // How many values the table has counted.
+  [[nodiscard]] std::uint64_t total() const;
   // The keys of the values counted, from the smallest to the largest.
   [[nodiscard]] KeyRange keys() const { return {least_, most_ - least_}; }
 

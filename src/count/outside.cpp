@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace matchcount {
 namespace {
@@ -53,6 +54,21 @@ void add_to(Outside& outside, const Outside& part) {
   outside.counts.resize(std::max(outside.counts.size(), part.counts.size()));
   for (std::size_t place = 0; place < part.counts.size(); ++place) {
     outside.counts[place] += part.counts[place];
+  }
+}
+
+std::vector<std::int32_t> values_outside(std::span<const std::int32_t> values, KeyRange range) {
+  std::vector<std::int32_t> outside;
+  std::ranges::copy_if(values, std::back_inserter(outside),
+                       [range](std::int32_t value) { return range.key(value) > range.span; });
+  return outside;
+}
+
+void count_outside(std::span<const std::int32_t> values, KeyRange range, Outside& outside) {
+  outside.counts.resize(outside.of->size());
+  for (const std::int32_t value : values) {
+    if (range.key(value) <= range.span) continue;
+    if (const auto place = outside.of->find(value)) ++outside.counts[*place];
   }
 }
 

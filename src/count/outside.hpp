@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "count/keys.hpp"
+
 namespace matchcount {
 
 // The values of a first list that lie outside the range of its groups, such as a few far from
@@ -57,5 +59,11 @@ struct Outside {
 
 // Adds what another part of the same list kept.
 void add_to(Outside& outside, const Outside& part);
+
+// The values whose keys lie outside range, for a first list that is counted rather than grouped.
+std::vector<std::int32_t> values_outside(std::span<const std::int32_t> values, KeyRange range);
+// Counts the values whose keys lie outside range and which are among outside.of's, for a second
+// list that is counted rather than grouped.
+void count_outside(std::span<const std::int32_t> values, KeyRange range, Outside& outside);
 
 }  // namespace matchcount

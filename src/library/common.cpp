@@ -1,10 +1,8 @@
 // The library's entry: the pairs two arrays share, on as many threads as pay.
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 
 #include "count/counting.hpp"
-#include "count/counts.hpp"
 #include "count/grouping.hpp"
 #include "count/keys.hpp"
 #include "matchcount/matchcount.hpp"
@@ -15,19 +13,15 @@
 namespace matchcount {
 namespace {
 
-// The first list's range, or for a long list that is grouped a guess at it from a sample.
+// The first list's range, or for a long list a guess at it from a sample, where that is counted
+// or grouped as narrow keys.
 KeyRange first_range(std::span<const std::int32_t> first, Team& team) {
-  if (first.size() < tuning::kSampledList) return key_range(first, team);
-  const std::span<const std::int32_t> whole[] = {first};
-  const KeyRange sampled = sampled_range(whole);
-  const KeyRange guess = widened(sampled);
-  if (!Counts::covers(sampled)) return guess.narrow() ? guess : key_range(first, team);
-  // A table must hold every value of the list, so it takes the list's own range; where a few
-  // values lie far from the rest, the rest are grouped on a guess just too wide for a table.
-  const KeyRange own = key_range(first, team);
-  if (Counts::covers(own)) return own;
-  const std::uint32_t span = std::max(guess.span, tuning::kSmallRangeKeys);
-  return {std::min(guess.low, UINT32_MAX - span), span};
+  if (first.size() >= tuning::kSampledList) {
+    const std::span<const std::int32_t> whole[] = {first};
+    const KeyRange guess = widened(sampled_range(whole));
+    if (guess.narrow()) return guess;
+  }
+  return key_range(first, team);
 }
 
 }  // namespace

@@ -149,11 +149,12 @@ TEST(Common, MillionsOfEntries) {
 TEST(Common, LongListsWithValuesFarFromTheRest) {
   // Sentinels at the ends of the lists, and values far from the rest among them: a few; more
   // than are counted apart, where a sample of every 97th would miss them all; and so many that
-  // any sample holds some. The rest span many keys, or few enough for a table.
+  // any sample holds some. The rest span many keys, or few enough for a table, or fewer.
   std::mt19937_64 random(13);
   for (const auto& [width, far_every] :
        {std::pair{2'000'000, 0}, std::pair{2'000'000, 50'000}, std::pair{2'000'000, 97},
-        std::pair{2'000'000, 50}, std::pair{50'000, 0}, std::pair{50'000, 50'000}}) {
+        std::pair{2'000'000, 50}, std::pair{50'000, 0}, std::pair{50'000, 50'000},
+        std::pair{5'000, 0}, std::pair{5'000, 97}}) {
     Values first(400'000);
     Values second(400'000);
     for (Values* values : {&first, &second}) {

@@ -71,8 +71,8 @@ TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
       {"many, over a range of their own", many_far,
        Values(many_far.begin(), many_far.begin() + 30'000)},
   };
-  // Groups of 16-bit keys, and groups of values.
-  for (const std::int32_t half : {1'000'000, 1 << 30}) {
+  // Counted in a table, in groups of 16-bit keys, and in groups of values.
+  for (const std::int32_t half : {20'000, 1'000'000, 1 << 30}) {
     const Values ends{-half, half};
     const KeyRange guess = key_range(ends);
     std::uniform_int_distribution<std::int32_t> within(-half, half);
