@@ -98,9 +98,8 @@ inline constexpr std::size_t kSampledList = kSampled * 64;
 // The smallest and largest values of the sample left out of the guess, as values far from the
 // rest.
 inline constexpr std::size_t kSampledApart = 4;
-// The most different values outside a guessed range that are counted apart, each of the second
-// list's values outside it looked up among them: a list with more is grouped on its own range.
-// The program holds those outside until they are whole, so it stops at as many in all.
+// The most values outside a guessed range that are counted apart, each of the second list's
+// values outside it looked up among them: a list with more is grouped on its own range.
 inline constexpr std::size_t kMostOutside = 4096;
 
 // Lists whose first spans at most this many keys are counted in one table of counters, 256 KiB,

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "count/tally.hpp"
+#include "tuning.hpp"
 
 namespace matchcount {
 namespace {
@@ -97,7 +98,8 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
 }
 
 void Counting::add_outside(std::vector<std::int32_t> values) {
-  if (values.empty()) return;
+  outside_values_ = values.size();
+  if (values.empty() || values.size() > tuning::kMostOutside) return;
   outside_ = OutsideValues(std::move(values));
   outside_counts_.assign(outside_.size(), 0);
 }

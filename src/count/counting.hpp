@@ -85,10 +85,11 @@ class Counting {
   void expect(unsigned part, std::size_t values);
   // The first list's values outside the range, which was a guess at it, given apart rather than
   // added: they are counted apart, with the second list's that pair with them. Before
-  // start_second().
+  // start_second(). More than tuning::kMostOutside are not, and the tally is then wrong: the
+  // list is to be counted again on its own range.
   void add_outside(std::vector<std::int32_t> values);
-  // How many different values of the first list lay outside the range.
-  [[nodiscard]] std::size_t outside_values() const { return outside_.size(); }
+  // How many of the first list's values lay outside the range.
+  [[nodiscard]] std::size_t outside_values() const { return outside_values_; }
   // The first list is whole: the second list's values come next, on the team's threads.
   void start_second(std::size_t size, Team& team);
   // Part `part` of the list being added to is whole: its groups are made ready on the part's
@@ -120,6 +121,7 @@ class Counting {
   std::variant<GroupedLists<std::uint16_t>, GroupedLists<std::int32_t>> lists_;
   // Where the range is a guess, the first list's values outside it, and how often the second
   // list holds each.
+  std::size_t outside_values_ = 0;
   OutsideValues outside_;
   std::vector<std::uint64_t> outside_counts_;
 };

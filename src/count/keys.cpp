@@ -30,10 +30,14 @@ KeyRange sampled_range(std::span<const std::span<const std::int32_t>> parts) {
   const std::size_t stride = std::max<std::size_t>(values / tuning::kSampled, 1);
   std::vector<std::int32_t> sample;
   sample.reserve(std::min(values, tuning::kSampled));
-  std::size_t next = 0;  // the next value sampled, counted over all parts
+  // One value from each stride, at a place within it that moves from one to the next, so that
+  // values laid out with a period that divides the stride are not all the sample holds.
+  const auto place_in = [stride](std::size_t s) { return s * stride + (s * 2654435761U) % stride; };
+  std::size_t taken = 0;
+  std::size_t next = place_in(0);  // counted over all parts
   std::size_t before = 0;
   for (const auto part : parts) {
-    for (; next < before + part.size() && sample.size() < tuning::kSampled; next += stride) {
+    for (; next < before + part.size() && taken < tuning::kSampled; next = place_in(++taken)) {
       sample.push_back(part[next - before]);
     }
     before += part.size();

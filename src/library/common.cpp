@@ -36,8 +36,8 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
   Team team(std::clamp(threads, 1U, std::max(most, 1U)));
   std::optional<Counting> counting;
   counting.emplace(first, first_range(first, team), second.size(), team);
-  // A guess that left out many values would cost a search for each of the second list's outside
-  // it: the list is grouped again, on its own range.
+  // A guess that left out many values, which would cost a search for each of the second list's
+  // outside it, is not counted apart: the list is grouped again, on its own range.
   if (counting->outside_values() > tuning::kMostOutside) {
     counting.emplace(first, key_range(first, team), second.size(), team);
   }

@@ -50,7 +50,7 @@ TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
   using Values = std::vector<std::int32_t>;
   constexpr std::int32_t kMin = INT32_MIN;
   constexpr std::int32_t kMax = INT32_MAX;
-  Values many_far(50'000);
+  Values many_far(4'000);
   std::mt19937 random(5);
   std::ranges::generate(
       many_far, [&] { return 100'000'000 + static_cast<std::int32_t>(random() % 1'000'000); });
@@ -69,7 +69,7 @@ TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
        {kMin, kMax},
        {kMin + 1, 0x40000000, kMax - 1}},
       {"many, over a range of their own", many_far,
-       Values(many_far.begin(), many_far.begin() + 30'000)},
+       Values(many_far.begin(), many_far.begin() + 3'000)},
   };
   // Counted in a table, in groups of 16-bit keys, and in groups of values.
   for (const std::int32_t half : {20'000, 1'000'000, 1 << 30}) {
@@ -91,6 +91,10 @@ TEST(Counting, CountsTheValuesOutsideAGuessedRangeApart) {
         Counting counting(first, guess, second.size(), team);
         counting.reserve(second.size(), team.parts());
         counting.add_second(second, team);
+        EXPECT_EQ(counting.outside_values(),
+                  std::ranges::count_if(test.first_far,
+                                        [&](std::int32_t v) { return guess.key(v) > guess.span; }))
+            << test.name;
         EXPECT_EQ(counting.tally(team), expected) << test.name << ", " << half << ", " << threads;
       }
     }
