@@ -13,6 +13,7 @@
 #include "count/grouping.hpp"
 #include "count/keys.hpp"
 #include "count/pair_tables.hpp"
+#include "count/slices.hpp"
 #include "tuning.hpp"
 
 namespace matchcount {
@@ -41,18 +42,27 @@ class GroupTally {
       // at most 32 - kGroupBits bits splits into groups of at most kTableBits.
       if (range.bits() > kNarrowBits) {
         // A very large group is split by its keys into slices, each grouped again on its own,
-        // so that no thread holds more than a few MiB of copies however long the lists.
+        // so that no thread holds more than a few MiB of copies however long the lists; its
+        // values are first put in order of their slices, in place.
         const std::size_t entries = size_of(first) + size_of(second);
-        const std::size_t slices = std::min(
+        const std::size_t wanted = std::min(
             range.groups(), std::bit_ceil((entries + slice_entries_ - 1) / slice_entries_));
-        const std::uint64_t width = (std::uint64_t{range.span} + 1) / slices;
+        if (wanted == 1) return count_grouped(first, second, range);
+        // Slices as wide as a power of two, so that a value's slice takes a shift.
+        const std::uint64_t keys = std::uint64_t{range.span} + 1;
+        const auto shift = static_cast<int>(std::bit_width((keys + wanted - 1) / wanted - 1));
+        const auto slices = static_cast<std::size_t>(((keys - 1) >> shift) + 1);
+        const Slices firsts = in_slices(first, range, slices, shift);
+        const Slices seconds = in_slices(second, range, slices, shift);
         std::uint64_t common = 0;
         for (std::size_t slice = 0; slice < slices; ++slice) {
-          const auto offset = static_cast<std::uint32_t>(slice * width);
+          const auto offset = static_cast<std::uint32_t>(slice << shift);
           const std::uint32_t last =
-              slice + 1 == slices ? range.span : static_cast<std::uint32_t>(offset + width - 1);
+              slice + 1 == slices
+                  ? range.span
+                  : static_cast<std::uint32_t>(offset + (std::uint64_t{1} << shift) - 1);
           const KeyRange part{range.low + offset, last - offset};
-          common += count_grouped(first, second, part);
+          common += count_grouped(firsts[slice], seconds[slice], part);
         }
         return common;
       }

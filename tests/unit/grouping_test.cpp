@@ -1,4 +1,5 @@
-// Grouping into chunks: a list whose groups begin in the room another list's groups left.
+// Grouping into chunks: a list whose groups begin in the room another list's groups left; and a
+// wide group's pieces put in order of their slices.
 #include "count/grouping.hpp"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "count/slices.hpp"
 
 namespace matchcount {
 namespace {
@@ -104,6 +108,35 @@ TEST(Scatter, AFullBufferGoesOutOverChunksShorterThanIt) {
       EXPECT_EQ(by_group(scatter.finish()), by_group(values)) << chunk << " " << streaming;
     }
   }
+}
+
+TEST(InSlices, PutsEachPiecesValuesTogetherByTheirSlices) {
+  std::mt19937 random(3);
+  const KeyRange range{KeyRange{}.key(-1000), 99'999};
+  constexpr int kShift = 15;  // four slices, the last shorter than the rest
+  // Pieces of several lengths, an empty one among them, in storage of their own.
+  std::vector<std::vector<std::int32_t>> storage;
+  std::vector<std::int32_t> given;
+  for (const std::size_t length : {1000, 0, 1, 4096, 333}) {
+    std::vector<std::int32_t>& piece = storage.emplace_back(length);
+    for (std::int32_t& value : piece) value = -1000 + static_cast<std::int32_t>(random() % 100'000);
+    given.insert(given.end(), piece.begin(), piece.end());
+  }
+  const std::vector<std::span<const std::int32_t>> pieces(storage.begin(), storage.end());
+  const Slices sliced = in_slices(pieces, range, 4, kShift);
+  ASSERT_EQ(sliced.size(), 4U);
+  std::vector<std::int32_t> found;
+  for (std::size_t slice = 0; slice < sliced.size(); ++slice) {
+    for (const auto piece : sliced[slice]) {
+      for (const std::int32_t value : piece) {
+        EXPECT_EQ(range.key(value) >> kShift, slice) << value;
+        found.push_back(value);
+      }
+    }
+  }
+  std::ranges::sort(found);
+  std::ranges::sort(given);
+  EXPECT_EQ(found, given);
 }
 
 }  // namespace
