@@ -82,32 +82,24 @@ void Counting::add_second(std::span<const std::int32_t> values, Team& team) {
       seconds[part].add_within(share);
       if (!outside.empty()) count_outside(share, range_, outside[part]);
     });
-    for (const Outside& part : outside) add_counts(part);
+    for (const Outside& part : outside) add_to(second_outside_, part);
     return;
   }
-  Outside outside{&outside_, {}, {}};
   std::visit(
       [&](auto& lists) {
         std::ranges::move(
             group(values, range_, pool_, team, lists.buffers_for(range_, team.parts()),
-                  outside_.empty() ? nullptr : &outside),
+                  outside_.empty() ? nullptr : &second_outside_),
             std::back_inserter(lists.second));
       },
       lists_);
-  add_counts(outside);
 }
 
 void Counting::add_outside(std::vector<std::int32_t> values) {
   outside_values_ = values.size();
   if (values.empty() || values.size() > tuning::kMostOutside) return;
   outside_ = OutsideValues(std::move(values));
-  outside_counts_.assign(outside_.size(), 0);
-}
-
-void Counting::add_counts(const Outside& outside) {
-  for (std::size_t place = 0; place < outside.counts.size(); ++place) {
-    outside_counts_[place] += outside.counts[place];
-  }
+  second_outside_ = {&outside_, {}, {}};
 }
 
 void Counting::start(std::size_t size, Team& team, bool reserve_all) {
@@ -162,7 +154,8 @@ void Counting::finish() {
       [&](auto& lists) {
         using Entry = typename std::decay_t<decltype(lists)>::Kind;
         std::vector<Groups<Entry>> parts = std::move(lists.finished);
-        for (Scatter<Entry>& scatter : lists.coming) add_counts(scatter.kept_outside());
+        for (Scatter<Entry>& scatter : lists.coming)
+          add_to(second_outside_, scatter.kept_outside());
         lists.coming.clear();
         lists.finished.clear();
         if (lists.first_done) {
@@ -205,7 +198,7 @@ std::uint64_t Counting::tally(Team& team) const {
     for (std::size_t part = 1; part < counted_->second.size(); ++part) {
       second.add(counted_->second[part]);
     }
-    return counted_->first.pairs(second) + outside_.pairs(outside_counts_);
+    return counted_->first.pairs(second) + outside_.pairs(second_outside_.counts);
   }
   return std::visit(
       [&](const auto& lists) {
@@ -217,7 +210,7 @@ std::uint64_t Counting::tally(Team& team) const {
                                           cuts[part], cuts[part + 1], parts);
         });
         return std::accumulate(found.begin(), found.end(), std::uint64_t{0}) +
-               outside_.pairs(outside_counts_);
+               outside_.pairs(second_outside_.counts);
       },
       lists_);
 }

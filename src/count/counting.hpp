@@ -108,9 +108,6 @@ class Counting {
  private:
   // Bytes an entry takes in the groups.
   [[nodiscard]] std::size_t entry_bytes() const;
-  // Adds how often a part of the second list held each of the first list's values outside the
-  // range.
-  void add_counts(const Outside& outside);
   // Starts a list of `size` entries on the team's threads, reserving room for all its groups or
   // only for what every thread's streams leave part-filled.
   void start(std::size_t size, Team& team, bool reserve_all);
@@ -123,7 +120,7 @@ class Counting {
   // list holds each.
   std::size_t outside_values_ = 0;
   OutsideValues outside_;
-  std::vector<std::uint64_t> outside_counts_;
+  Outside second_outside_;
 };
 
 }  // namespace matchcount

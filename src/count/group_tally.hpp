@@ -42,8 +42,8 @@ class GroupTally {
       // at most 32 - kGroupBits bits splits into groups of at most kTableBits.
       if (range.bits() > kNarrowBits) {
         // A very large group is split by its keys into slices, each grouped again on its own,
-        // so that no thread holds more than a few MiB of copies however long the lists; its
-        // values are first put in order of their slices, in place.
+        // so that no thread holds more than a few MiB of copies however long the lists; each of
+        // its pieces is first put in order of their slices.
         const std::size_t entries = size_of(first) + size_of(second);
         const std::size_t wanted = std::min(
             range.groups(), std::bit_ceil((entries + slice_entries_ - 1) / slice_entries_));
@@ -51,16 +51,15 @@ class GroupTally {
         // Slices as wide as a power of two, so that a value's slice takes a shift.
         const std::uint64_t keys = std::uint64_t{range.span} + 1;
         const auto shift = static_cast<int>(std::bit_width((keys + wanted - 1) / wanted - 1));
-        const auto slices = static_cast<std::size_t>(((keys - 1) >> shift) + 1);
+        const std::uint64_t width = std::uint64_t{1} << shift;
+        const auto slices = static_cast<std::size_t>((keys + width - 1) / width);
         const Slices firsts = in_slices(first, range, slices, shift);
         const Slices seconds = in_slices(second, range, slices, shift);
         std::uint64_t common = 0;
         for (std::size_t slice = 0; slice < slices; ++slice) {
-          const auto offset = static_cast<std::uint32_t>(slice << shift);
-          const std::uint32_t last =
-              slice + 1 == slices
-                  ? range.span
-                  : static_cast<std::uint32_t>(offset + (std::uint64_t{1} << shift) - 1);
+          const auto offset = static_cast<std::uint32_t>(slice * width);
+          const auto last =
+              static_cast<std::uint32_t>(std::min<std::uint64_t>(offset + width - 1, range.span));
           const KeyRange part{range.low + offset, last - offset};
           common += count_grouped(firsts[slice], seconds[slice], part);
         }

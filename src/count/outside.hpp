@@ -57,7 +57,7 @@ struct Outside {
   std::vector<std::uint64_t> counts;  // for each of of's values
 };
 
-// Adds what another part of the same list kept.
+// Adds what a part of the same list kept.
 void add_to(Outside& outside, const Outside& part);
 
 // The values whose keys lie outside range, for a first list that is counted rather than grouped.

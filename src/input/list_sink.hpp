@@ -23,10 +23,10 @@ namespace matchcount {
 // read. If a sample of its first windows spans a narrow range, it is grouped as it is read
 // instead, on that range widened, and the windows keep to its entries again; only values that
 // fall outside are held, to be counted apart, and once more than a few thousand do, the groups go
-// back to the held lists. A held list is grouped once it is
-// whole, each run handing its storage to the groups. The second list is counted within the first's
-// keys, or grouped as it is read. Numbers of a window that may run past the lists are held apart
-// until it is known which are entries.
+// back to the held lists. A held list is grouped once it is whole, each run handing its storage
+// to the groups. The second list is counted within the first's keys, or grouped as it is read.
+// Numbers of a window that may run past the lists are held apart until it is known which are
+// entries.
 class ListSink final : public NumberSink {
  public:
   // For two lists of `size` entries each, read on the team's threads from the source's windows.
@@ -136,9 +136,9 @@ class ListSink final : public NumberSink {
   bool counting_first_ = true;        // whether every part still counts the first list
   bool guessed_ = false;              // whether the first list's range has been guessed
   bool guessing_ = false;             // whether it is grouped on that guess as it is read
-  KeyRange guess_;  // the first list's range, guessed from a sample of its first windows
-  std::uint64_t reserved_ = 0;  // entries of the first list its groups have room for
-  std::uint64_t have_ = 0;      // entries before the window open
+  KeyRange guess_;                    // the first list's range, guessed from a sample
+  std::uint64_t reserved_ = 0;        // entries of the first list its groups have room for
+  std::uint64_t have_ = 0;            // entries before the window open
   Keep keep_ = Keep::count_first;
 };
 
