@@ -32,8 +32,11 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
   const std::size_t entries = first.size() + second.size();
   const auto most = static_cast<unsigned>(
       std::min<std::size_t>(platform::available_cpus(), entries / tuning::kEntriesPerThread));
-  // The threads are started once for the whole call.
-  Team team(std::clamp(threads, 1U, std::max(most, 1U)));
+  // The threads are started once for the whole call, and spin a while between its steps rather
+  // than sleep: nothing else feeds them, and a sleeping thread can take a tenth of a millisecond
+  // or more to wake on a virtual machine, at each of the call's few steps.
+  Team team(std::clamp(threads, 1U, std::max(most, 1U)), Team::Placement::anywhere,
+            Team::Idle::spins);
   std::optional<Counting> counting;
   counting.emplace(first, first_range(first, team), second.size(), team);
   // A guess that left out many values, which would cost a search for each of the second list's
