@@ -15,6 +15,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#ifndef _WIN32
+#include <pthread.h>
+
+#include <exception>
+#include <functional>
+#include <utility>
+#endif
 #endif
 
 namespace matchcount::platform {
@@ -62,7 +69,37 @@ class Condition {
   void* state_ = nullptr;  // the system's CONDITION_VARIABLE, a pointer's size, zero at first
 };
 #elif MATCHCOUNT_THREADS
-using Thread = std::thread;
+// A thread with a stack of kThreadStack bytes, where std::thread takes the system's default: on
+// Linux 8 MiB, of which the C library gives back all but the last pages as each thread ends,
+// one thread at a time. Joining a team of eight took 0.3 to 1.2 ms so, against 0.1 ms with 1 MiB
+// stacks. Throws std::system_error where the thread cannot be started, as std::thread does.
+class Thread {
+ public:
+  Thread() = default;
+  explicit Thread(std::function<void()> task);
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  Thread(Thread&& other) noexcept
+      : handle_(std::exchange(other.handle_, {})), running_(std::exchange(other.running_, false)) {}
+  Thread& operator=(Thread&& other) noexcept {
+    if (running_) std::terminate();
+    handle_ = std::exchange(other.handle_, {});
+    running_ = std::exchange(other.running_, false);
+    return *this;
+  }
+  // As for std::thread, a thread still joinable here is a fault of the program.
+  ~Thread() {
+    if (running_) std::terminate();
+  }
+
+  [[nodiscard]] bool joinable() const { return running_; }
+  void join();
+  void detach();
+
+ private:
+  pthread_t handle_{};
+  bool running_ = false;
+};
 using Mutex = std::mutex;
 using Condition = std::condition_variable;
 #else
