@@ -32,12 +32,14 @@ std::uint64_t common(std::span<const std::int32_t> first, std::span<const std::i
   const std::size_t entries = first.size() + second.size();
   const auto most = static_cast<unsigned>(
       std::min<std::size_t>(platform::available_cpus(), entries / tuning::kEntriesPerThread));
+  // Outlives the team, so that its memory goes back to the system once the threads have ended:
+  // while they run, each page given back interrupts every CPU they run on.
+  std::optional<Counting> counting;
   // The threads are started once for the whole call, and spin a while between its steps rather
   // than sleep: nothing else feeds them, and a sleeping thread can take a tenth of a millisecond
   // or more to wake on a virtual machine, at each of the call's few steps.
   Team team(std::clamp(threads, 1U, std::max(most, 1U)), Team::Placement::anywhere,
             Team::Idle::spins);
-  std::optional<Counting> counting;
   counting.emplace(first, first_range(first, team), second.size(), team);
   // A guess that left out many values, which would cost a search for each of the second list's
   // outside it, is not counted apart: the list is grouped again, on its own range.
