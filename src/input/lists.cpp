@@ -1,6 +1,7 @@
 // Both lists, read by the road that suits the input, and the pairs they share.
 #include "input/lists.hpp"
 
+#include <optional>
 #include <string>
 
 #include "input/file_windows.hpp"
@@ -18,14 +19,17 @@ namespace matchcount {
 namespace {
 
 // Reads the lists from the source's windows into a sink of both lists, and counts their pairs.
-Status count_windows(WindowSource& source, std::uint64_t lines_before, std::size_t size, Team& team,
-                     std::uint64_t& common) {
-  ListSink sink(size, team, source);
-  Status status = read_windows(source, sink, 2 * std::uint64_t{size}, lines_before, team);
+// The team ends once they are counted, before the lists' memory goes back to the system: while
+// its threads run, each block given back interrupts every CPU they run on.
+Status count_windows(WindowSource& source, std::uint64_t lines_before, std::size_t size,
+                     std::optional<Team>& team, std::uint64_t& common) {
+  ListSink sink(size, *team, source);
+  Status status = read_windows(source, sink, 2 * std::uint64_t{size}, lines_before, *team);
   if (!status.ok()) return status;
   sink.finish();
   source.release();
   common = sink.tally();
+  team.reset();
   return {};
 }
 
@@ -39,7 +43,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
     if (const auto file = platform::regular_file(input_fd)) {
       closing = false;
       const unsigned parts = threads_for(cpus, file->size - file->offset);
-      Team team(parts, Team::Placement::pinned, Team::Idle::spins);
+      std::optional<Team> team(std::in_place, parts, Team::Placement::pinned, Team::Idle::spins);
       FileWindows source(
           [input_fd](char* into, std::size_t bytes, std::uint64_t offset) {
             return platform::read_at(input_fd, into, bytes, offset);
@@ -49,7 +53,7 @@ Status count_lists(Reader& reader, int input_fd, std::size_t size, std::uint64_t
     }
     if (platform::is_stream(input_fd)) {
       const unsigned parts = threads_for_pipe(cpus, 2 * std::uint64_t{size} * tuning::kEntryBytes);
-      Team team(parts, Team::Placement::pinned);
+      std::optional<Team> team(std::in_place, parts, Team::Placement::pinned);
       const std::string leftover(reader.leftover());
       PipeWindows source(input_fd, leftover, reader.source_offset() - leftover.size(), parts);
       Status status = count_windows(source, lines_before, size, team, common);
