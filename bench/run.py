@@ -3,14 +3,15 @@
 prints a table of medians and ratios, and plots time against n into docs/scaling.png.
 
     python3 bench/run.py [--rounds R] [--cpus 0,1] [--wide-cpus 0-7] [--no-plot] [--shapes-only]
-                         [--baseline BINARY]
+                         [--sweep-only] [--idle-only] [--baseline BINARY]
 
 The shapes table times matchcount against `wc -l` on the same file, for inputs of 10^7 pairs of
 several shapes, on the two CPUs, on eight for the uniform one, and through a pipe from `cat`.
 The sweep times both on the uniform file on 2, 4, 8 and every CPU, from the file and through a
-pipe, and plots time against CPUs into docs/cpus.png and docs/cpus-pipe.png.
+pipe, and plots time against CPUs into docs/cpus.png and docs/cpus-pipe.png. The runs after
+idling time both on the uniform file with the machine idle for a few seconds before each run.
 With --baseline, it times another build of matchcount in the same rounds too, such as the one
-before a change, and gives the ratio of the two.
+before a change, and gives the ratio of the two, in the shapes table and the runs after idling.
 
 Each comparison runs in R rounds; a round is one hyperfine call that times every command of the
 comparison twice, and the order of the commands alternates from round to round, so that a burst
@@ -31,6 +32,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
 DATA = os.path.join(ROOT, "bench", "data")
 RANGE = 10_000_000
+# Seconds between runs in the runs after idling: longer than this host takes to claim back freed
+# memory (2 s).
+IDLE = 4
 
 
 def sh(*args, **kw):
@@ -68,9 +72,10 @@ PEERS = {
 }
 
 
-def time_pairs(pairs, rounds, runs, cpus, piped=False):
+def time_pairs(pairs, rounds, runs, cpus, piped=False, idle=0):
     """Median wall time in seconds of each (named command, file) pair, alternating them; through
-    a pipe from cat if piped."""
+    a pipe from cat if piped; after `idle` seconds of sleep before each run if asked, with no
+    warm-up."""
     times = {pair: [] for pair in pairs}
     for round_ in range(rounds):
         order = pairs if round_ % 2 == 0 else pairs[::-1]
@@ -79,9 +84,9 @@ def time_pairs(pairs, rounds, runs, cpus, piped=False):
         with tempfile.NamedTemporaryFile(suffix=".json") as report:
             # hyperfine warns of every command that takes under 5 ms, as the Linux binary does
             # on the example: its messages are shown only when it fails.
-            done = subprocess.run(["taskset", "-c", cpus, "hyperfine", "--style", "none",
-                                   "--warmup", "1", "--runs", str(runs), "--export-json",
-                                   report.name, *commands],
+            waits = ["--prepare", f"sleep {idle}"] if idle else ["--warmup", "1"]
+            done = subprocess.run(["taskset", "-c", cpus, "hyperfine", "--style", "none", *waits,
+                                   "--runs", str(runs), "--export-json", report.name, *commands],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
             if done.returncode != 0:
                 sys.stderr.write(done.stderr.decode())
@@ -91,10 +96,10 @@ def time_pairs(pairs, rounds, runs, cpus, piped=False):
     return {pair: statistics.median(values) for pair, values in times.items()}
 
 
-def time_commands(names, path, rounds, runs, cpus, piped=False):
+def time_commands(names, path, rounds, runs, cpus, piped=False, idle=0):
     """Median wall time in seconds of each named command on the file, alternating them; through
-    a pipe from cat if piped."""
-    times = time_pairs([(name, path) for name in names], rounds, runs, cpus, piped)
+    a pipe from cat if piped; after `idle` seconds of sleep before each run if asked."""
+    times = time_pairs([(name, path) for name in names], rounds, runs, cpus, piped, idle)
     return {name: times[(name, path)] for name in names}
 
 
@@ -164,13 +169,23 @@ SHAPES = [
 ]
 
 
+def add_baseline_columns(rows):
+    """The header of a table that times the baseline too."""
+    rows[0] += " baseline median | matchcount / baseline |"
+    rows[1] += "---:|---:|"
+
+
+def baseline_cells(medians):
+    return (f" {medians['baseline'] * 1000:.1f} ms | "
+            f"{medians['matchcount'] / medians['baseline']:.3f} |")
+
+
 def shapes(rounds, cpus, wide_cpus, baseline=False):
     n = 10_000_000
     rows = ["| input, n = 10^7 | size | CPUs | wc -l median | matchcount median | ratio | goal |",
             "|---|---:|---|---:|---:|---:|---:|"]
     if baseline:
-        rows[0] += " baseline median | matchcount / baseline |"
-        rows[1] += "---:|---:|"
+        add_baseline_columns(rows)
     for shape, which, piped, goal in SHAPES:
         path, answer = input_file(n, shape)
         check_answer(path, answer)
@@ -183,7 +198,29 @@ def shapes(rounds, cpus, wide_cpus, baseline=False):
                f"{theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | {ours / theirs:.1f} x | "
                f"at most {goal} x |")
         if baseline:
-            row += f" {medians['baseline'] * 1000:.1f} ms | {ours / medians['baseline']:.3f} |"
+            row += baseline_cells(medians)
+        rows.append(row)
+    return "\n".join(rows)
+
+
+def after_idle(rounds, cpus, wide_cpus, baseline=False):
+    """matchcount against `wc -l` on the uniform file, each run after the machine has idled a
+    while, as a user meets it between one run and the next: memory freed seconds before may be
+    taken back by the host of a virtual machine, and is slow to fault in again."""
+    path, answer = input_file(10_000_000)
+    check_answer(path, answer)
+    rows = ["| CPUs | idle before each run | wc -l median | matchcount median | ratio |",
+            "|---|---:|---:|---:|---:|"]
+    if baseline:
+        add_baseline_columns(rows)
+    names = ["matchcount", "wc -l"] + (["baseline"] if baseline else [])
+    for chosen in (cpus, wide_cpus):
+        medians = time_commands(names, path, rounds, 2, chosen, idle=IDLE)
+        ours, theirs = medians["matchcount"], medians["wc -l"]
+        row = (f"| {chosen} | {IDLE} s | {theirs * 1000:.1f} ms | {ours * 1000:.1f} ms | "
+               f"{ours / theirs:.1f} x |")
+        if baseline:
+            row += baseline_cells(medians)
         rows.append(row)
     return "\n".join(rows)
 
@@ -275,9 +312,11 @@ def main():
     parser.add_argument("--wide-cpus", default="0-7", help="the CPUs for the wide runs")
     parser.add_argument("--no-plot", action="store_true", help="skip the plots")
     parser.add_argument("--shapes-only", action="store_true", help="only the shapes table")
-    parser.add_argument("--baseline", help="another matchcount binary to time in the shapes table")
+    parser.add_argument("--baseline", help="another matchcount binary to time in the shapes table and after idling")
     parser.add_argument("--sweep-only", action="store_true",
                         help="only the sweep of CPU counts, from a file and through a pipe")
+    parser.add_argument("--idle-only", action="store_true",
+                        help="only the runs after the machine has idled")
     args = parser.parse_args()
     if args.baseline:
         baseline = os.path.abspath(args.baseline)
@@ -288,6 +327,9 @@ def main():
     build()
     if args.shapes_only:
         print(shapes(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
+        return
+    if args.idle_only:
+        print(after_idle(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
         return
     if args.sweep_only:
         print(sweep(args.rounds, plot=not args.no_plot))
@@ -301,6 +343,8 @@ def main():
     print(sweep(args.rounds, plot=not args.no_plot))
     print()
     print(sweep(args.rounds, piped=True, plot=not args.no_plot))
+    print()
+    print(after_idle(args.rounds, args.cpus, args.wide_cpus, bool(args.baseline)))
     if not args.no_plot:
         print()
         print(scaling(args.cpus))

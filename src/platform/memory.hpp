@@ -7,6 +7,13 @@
 
 namespace matchcount::platform {
 
+// The pages that blocks of a huge page or more are mapped in, where the system has huge pages.
+// Huge ones by default: a process that runs on takes back the memory it gave, which the system
+// still holds. A process that runs once meets memory the system may have to find again, and
+// takes huge pages only while they come quickly. Small ones always, for a test.
+enum class PageSize : std::uint8_t { huge, while_quick, small };
+void choose_page_size(PageSize size);
+
 // A block of entries that keeps what it holds when it grows, and throws std::bad_alloc when the
 // system refuses it. Its entries start undefined.
 class Block {

@@ -72,6 +72,9 @@ std::pair<void*, std::size_t> reserve_for(std::size_t bytes) {
 
 }  // namespace
 
+// Blocks are in small pages: large ones need a privilege that users are not given.
+void choose_page_size(PageSize /*size*/) {}
+
 void Block::resize(std::size_t entries) {
   if (entries > kMostBytes / sizeof(std::int32_t)) throw std::bad_alloc();
   const std::size_t bytes = rounded_up(entries * sizeof(std::int32_t), kPage);
