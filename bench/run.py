@@ -32,8 +32,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
 DATA = os.path.join(ROOT, "bench", "data")
 RANGE = 10_000_000
-# Seconds between runs in the runs after idling: longer than this host takes to claim back freed
-# memory (2 s).
+# Seconds of sleep before each run after idling: longer than the two seconds that the guest of
+# this machine's host waits before it hands freed memory back.
 IDLE = 4
 
 
@@ -176,6 +176,7 @@ def add_baseline_columns(rows):
 
 
 def baseline_cells(medians):
+    """The baseline's median and matchcount's time against it, for a row."""
     return (f" {medians['baseline'] * 1000:.1f} ms | "
             f"{medians['matchcount'] / medians['baseline']:.3f} |")
 
