@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "platform/memory.hpp"
 
@@ -34,10 +35,9 @@ class HugePageProbe {
   bool quick() {
     const std::scoped_lock lock(mutex_);
     if (chosen_ != PageSize::while_quick) return chosen_ == PageSize::huge;
-    if (!probed_ || Clock::now() - probed_at_ > kAnswerLasts) {
+    if (!probed_at_ || Clock::now() - *probed_at_ > kAnswerLasts) {
       quick_ = probe();
       probed_at_ = Clock::now();
-      probed_ = true;
     }
     return quick_;
   }
@@ -73,9 +73,8 @@ class HugePageProbe {
 
   std::mutex mutex_;
   PageSize chosen_ = PageSize::huge;
-  bool probed_ = false;
-  bool quick_ = true;
-  Clock::time_point probed_at_;
+  std::optional<Clock::time_point> probed_at_;  // none until the first probe
+  bool quick_ = false;
 };
 
 HugePageProbe& huge_pages() {
